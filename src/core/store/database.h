@@ -1,0 +1,123 @@
+#pragma once
+// A small database / recordset layer over SQLite. Every value reaches SQL as a bound parameter,
+// never as text pasted into a statement, so names with apostrophes or any other letters are safe.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace kz::store {
+
+// A column value: NULL, an integer or a text.
+using Value = std::variant<std::monostate, long long, std::string>;
+
+// Column type codes as the callers know them: 3 is a 4-byte integer, everything else is text.
+inline constexpr int kTypeInteger = 3;
+inline constexpr int kTypeText = 202;
+
+struct FieldInfo {
+  std::string name;
+  int type = kTypeText;
+};
+
+class Database {
+ public:
+  Database() = default;
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens (creating when missing) the database file. A new file is made with mode 0600: it holds
+  // account passwords. False with the reason in GetLastErrorString on failure.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // Runs one statement with its `?` parameters bound in order. False on failure.
+  bool Execute(const std::string& sql, const std::vector<Value>& params = {});
+  const std::string& GetLastErrorString() const { return lastError_; }
+
+  bool BeginTransaction();
+  bool CommitTransaction();
+  bool RollbackTransaction();
+
+  long long LastInsertId() const;
+  sqlite3* Handle() const { return db_; }
+  void SetLastError(const std::string& text) { lastError_ = text; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  std::string lastError_;
+};
+
+// The rows of one query, read into memory; the current row can be edited or a new one added and
+// stored with Update. Only a recordset of a single table (a bare table name or "select * from T …")
+// can be written.
+class Recordset {
+ public:
+  explicit Recordset(Database& db) : db_(db) {}
+
+  // `source` is a SELECT statement with `?` parameters, or a bare table name.
+  bool Open(const std::string& source, const std::vector<Value>& params = {});
+  bool IsOpen() const { return open_; }
+  void Close();
+
+  int GetRecordCount() const { return static_cast<int>(rows_.size()); }
+  bool IsEOF() const { return current_ >= rows_.size(); }
+  void MoveFirst() { current_ = 0; }
+  void MoveNext() {
+    if (current_ < rows_.size()) ++current_;
+  }
+  void MoveLast() { current_ = rows_.empty() ? 0 : rows_.size() - 1; }
+
+  int GetFieldCount() const { return static_cast<int>(columns_.size()); }
+  std::string GetFieldName(int position) const;
+  bool GetFieldInfo(int position, FieldInfo& info) const;
+  // Position of a column by name (case-insensitive, as SQL names are), or -1.
+  int FieldIndex(const std::string& name) const;
+
+  // Reads the current row. NULL reads as 0 or an empty text; false when there is no current row or
+  // no such column (the output is then 0 or empty too).
+  bool GetFieldValue(const std::string& name, long long& value) const;
+  bool GetFieldValue(const std::string& name, int& value) const;
+  bool GetFieldValue(const std::string& name, std::string& value) const;
+  bool GetFieldValue(int position, long long& value) const;
+  bool GetFieldValue(int position, int& value) const;
+  bool GetFieldValue(int position, std::string& value) const;
+  // The raw value, NULL included.
+  Value GetValue(int position) const;
+
+  // Starts a new row (all NULL) or editing of the current one; SetFieldValue changes the pending
+  // row; Update stores it. Update of a new row reads its ID back.
+  bool AddNew();
+  bool Edit();
+  bool SetFieldValue(const std::string& name, const Value& value);
+  bool SetFieldValue(int position, const Value& value);
+  bool Update();
+  void CancelUpdate();
+
+  const std::string& Table() const { return table_; }
+
+ private:
+  enum class Mode { None, Adding, Editing };
+  const std::vector<Value>* CurrentRow() const;
+
+  Database& db_;
+  bool open_ = false;
+  std::string table_;  // empty when the source names no single table
+  std::vector<FieldInfo> columns_;
+  std::vector<std::vector<Value>> rows_;
+  size_t current_ = 0;
+  Mode mode_ = Mode::None;
+  std::vector<Value> pending_;
+  std::vector<bool> changed_;
+};
+
+std::string IntToStr(long long value);
+
+}  // namespace kz::store
