@@ -1,0 +1,38 @@
+#include "base/dispatcher.h"
+
+namespace kz {
+
+void QueueDispatcher::Post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  posted_.notify_all();
+}
+
+int QueueDispatcher::RunPending() {
+  int ran = 0;
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return ran;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    ++ran;
+  }
+}
+
+bool QueueDispatcher::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    RunPending();
+    if (done()) return true;
+    std::unique_lock lock(mutex_);
+    if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
+  }
+}
+
+}  // namespace kz
