@@ -139,4 +139,51 @@ TEST(DlgBaseTest, DragOnTheBackgroundMovesTheWindowButNotFromAControl) {
   EXPECT_EQ(dialog.pos(), afterDrag);
 }
 
+// Counts the hand-overs to the window system instead of making them; answers as a window system
+// that can move windows.
+class SystemMoveCounter : public CDlgBase {
+ public:
+  int systemMoves = 0;
+
+ protected:
+  bool StartSystemMove() override {
+    ++systemMoves;
+    return true;
+  }
+};
+
+TEST(DlgBaseTest, OnlyADragFromTheCaptionBandStartsAWindowMove) {
+  struct Case {
+    const char* what;
+    QPoint press;
+    QPoint moveTo;  // with the button held; the press point itself for a bare click
+    int systemMoves;
+  };
+  const Case cases[] = {
+      {"a click with no time between press and release", {20, 20}, {20, 20}, 0},
+      {"a tremble shorter than the drag distance", {20, 20}, {22, 21}, 0},
+      {"a drag from below the caption band", {20, 120}, {90, 160}, 0},
+      {"a drag from the caption band", {20, 20}, {90, 60}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemMoveCounter dialog;
+    dialog.setDragMovesWindow(true);
+    dialog.setGeometry(100, 100, 300, 200);
+    dialog.show();
+    const QPoint start = dialog.pos();
+    auto send = [&dialog](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, local, dialog.mapToGlobal(local), Qt::LeftButton, buttons, {});
+      QApplication::sendEvent(&dialog, &event);
+    };
+    send(QEvent::MouseButtonPress, c.press, Qt::LeftButton);
+    if (c.moveTo != c.press) send(QEvent::MouseMove, c.moveTo, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, c.moveTo, Qt::NoButton);
+    // The pointer goes on with no button held: nothing may follow it.
+    send(QEvent::MouseMove, c.moveTo + QPoint(150, 90), Qt::NoButton);
+    EXPECT_EQ(dialog.systemMoves, c.systemMoves);
+    EXPECT_EQ(dialog.pos(), start);
+  }
+}
+
 }  // namespace

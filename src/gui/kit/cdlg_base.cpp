@@ -1,6 +1,7 @@
 // CDlgBase: skin, key filter, window dragging and the message-tip hooks.
 #include "gui/kit/cdlg_base.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QImage>
 #include <QKeyEvent>
@@ -88,30 +89,50 @@ int CDlgBase::MessageTip(const QString& text) { return CDlgTIp::Show(this, text)
 void CDlgBase::CloseTip() { CDlgTIp::CloseOpen(); }
 
 void CDlgBase::mousePressEvent(QMouseEvent* event) {
-  if (!dragMovesWindow_ || event->button() != Qt::LeftButton) {
+  if (!dragMovesWindow_ || event->button() != Qt::LeftButton || event->position().y() >= captionHeight_) {
     QDialog::mousePressEvent(event);
     return;
   }
   event->accept();
-  QWidget* win = window();
-  // The window system moves the window itself where it can (required under Wayland).
-  if (QWindow* handle = win->windowHandle(); handle && handle->startSystemMove()) return;
-  dragging_ = true;
-  dragOffset_ = event->globalPosition().toPoint() - win->frameGeometry().topLeft();
+  // Starting the window system's move on the press itself made a short click (a touchpad tap)
+  // leave the window glued to the pointer: the move began after the button was already up.
+  pressed_ = true;
+  pressPoint_ = event->globalPosition().toPoint();
+}
+
+bool CDlgBase::StartSystemMove() {
+  QWindow* handle = window()->windowHandle();
+  return handle && handle->startSystemMove();
 }
 
 void CDlgBase::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+  const bool held = event->buttons() & Qt::LeftButton;
+  if (pressed_ && held) {
+    const QPoint at = event->globalPosition().toPoint();
+    if ((at - pressPoint_).manhattanLength() < QApplication::startDragDistance()) {
+      event->accept();
+      return;
+    }
+    pressed_ = false;
+    if (StartSystemMove()) {
+      event->accept();
+      return;
+    }
+    dragging_ = true;
+    dragOffset_ = pressPoint_ - window()->frameGeometry().topLeft();
+  }
+  if (dragging_ && held) {
     window()->move(event->globalPosition().toPoint() - dragOffset_);
     event->accept();
     return;
   }
+  pressed_ = dragging_ = false;
   QDialog::mouseMoveEvent(event);
 }
 
 void CDlgBase::mouseReleaseEvent(QMouseEvent* event) {
-  if (dragging_ && event->button() == Qt::LeftButton) {
-    dragging_ = false;
+  if ((pressed_ || dragging_) && event->button() == Qt::LeftButton) {
+    pressed_ = dragging_ = false;
     event->accept();
     return;
   }

@@ -1,8 +1,7 @@
 #pragma once
 // Base of every page, panel and dialog of the program. It gives them the kit's dark background (or
 // a background picture, which also sets the size), an optional window shape, keeps Enter and
-// Escape from closing a page, can let the window be dragged by any point that is not a control,
-// and declares the page operations the main window walks through in this order.
+// Escape from closing a page, can let the window be dragged by its caption band, and declares the page operations the main window walks through in this order.
 // A page or panel inside another window is made with `Qt::Widget` as its flags; a window of its
 // own keeps the default.
 #include <QDialog>
@@ -29,8 +28,14 @@ class CDlgBase : public QDialog {
   void setBackground(const QPixmap& background);
   QPixmap background() const { return background_; }
 
-  // A left press on the widget itself (not on a control) moves the whole window.
-  void setDragMovesWindow(bool on) { dragMovesWindow_ = on; }
+  // A left drag that starts on the widget itself (not on a control) within the top `captionHeight`
+  // pixels moves the whole window, once the pointer has gone the desktop's drag distance with the
+  // button held. A click alone never starts a move.
+  static constexpr int kCaptionHeight = 40;
+  void setDragMovesWindow(bool on, int captionHeight = kCaptionHeight) {
+    dragMovesWindow_ = on;
+    captionHeight_ = captionHeight;
+  }
 
   // Page operations. Sends the page's settings to the mouse; false when the mouse refused.
   virtual bool WriteToDevice() { return true; }
@@ -56,10 +61,17 @@ class CDlgBase : public QDialog {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Hands the move to the window system (required under Wayland); false where it cannot, and the
+  // window is then moved by hand.
+  virtual bool StartSystemMove();
 
  private:
   QPixmap background_;
   bool dragMovesWindow_ = false;
+  int captionHeight_ = kCaptionHeight;
+  // Pressed in the caption band; no move yet.
+  bool pressed_ = false;
+  QPoint pressPoint_;
   bool dragging_ = false;
   QPoint dragOffset_;
 };
