@@ -3,6 +3,7 @@
 
 #include "base/paths.h"
 #include "cloud/login.h"
+#include "cloud/sync_api.h"
 #include "local_server.h"
 #include "service_process.h"
 #include "support/test_support.h"
@@ -85,6 +86,19 @@ TEST_F(CliLogin, LogInUploadStatusAndLogOut) {
   run = kztest::RunToolWithInput({"sync", "upload"}, "", dir());
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.output, "kzmousectl: \"jo\" is not logged in (kzmousectl login USER)\n");
+}
+
+TEST_F(CliLogin, AFailedDownloadLogsTheToolOutAsItDoesTheWindow) {
+  KZ_NEED_SERVICE();
+  StartService();
+  ASSERT_TRUE(kztest::SignUp(service->Base(), "kim", "secret1"));
+  ASSERT_EQ(kztest::RunToolWithInput({"login", "kim"}, "secret1\n", dir()).code, 0);
+  // Nothing was uploaded yet: the service has no copy to give.
+  kztest::ToolRun run = kztest::RunToolWithInput({"sync", "download"}, "", dir());
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.output, std::string("kzmousectl: ") + kz::cloud::text::kSyncFailedQuit + "\n");
+  run = kztest::RunToolWithInput({"sync", "status"}, "", dir());
+  EXPECT_EQ(run.output, "user: kim\ntoken: none\nlocal version: 0\nservice version: unknown (not logged in)\n");
 }
 
 }  // namespace
