@@ -5,8 +5,10 @@
 
 #include "device/presence.h"
 #include "keys/key_codes.h"
+#include "keys/key_names.h"
 #include "macro/macro_sets.h"
 #include "profile/profile_session.h"
+#include "settings/button_description.h"
 #include "settings/button_model.h"
 #include "store/users.h"
 
@@ -19,9 +21,6 @@
 #include <ostream>
 
 namespace kz::cli {
-
-// The virtual key of a key name (cli_macro.cpp); 0 when unknown.
-int VirtualKeyOfName(const std::string& name);
 
 namespace {
 
@@ -133,24 +132,16 @@ std::string ParseRequest(std::vector<std::string> args, Request& request) {
     request.macro = args[2];
     return {};
   }
-  request.key = VirtualKeyOfName(args[2]);
+  request.key = settings::VirtualKeyOfName(args[2]);
   if (request.key == 0 || settings::DeviceKeyCodeOf(request.key) == 0)
     return "unknown key " + Quote(args[2]) + "; kzmousectl macro keys lists the names";
   if (mods) return ParseModifiers(*mods, request.modifiers);
   return {};
 }
 
-std::string KindText(const settings::ButtonSlot& slot) {
-  return slot.HasMacro() ? "macro" : slot.HasKeyCombination() ? "key combination" : slot.HasKey() ? "key" : "default";
-}
-
 // What the button does, as the page shows it.
 std::string ButtonText(const settings::ButtonModel& buttons, int number) {
-  const settings::ButtonSlot& slot = buttons.Slot(number);
-  // A factory function's caption is the program's own text, in the user's language.
-  std::string caption = slot.HasMacro() || slot.key != 0 ? buttons.Caption(number) : Say(buttons.Caption(number));
-  if (slot.HasMacro() && caption.empty()) caption = "(deleted macro)";
-  return ShowableText(caption) + " [" + settings::FunctionCode(slot, number) + ", " + KindText(slot) + "]";
+  return ShowableText(settings::ButtonDescription(buttons, number, Say));
 }
 
 int Show(const Invocation& call, profile::ProfileSession& session, bool stored, bool json) {
@@ -169,7 +160,7 @@ int Show(const Invocation& call, profile::ProfileSession& session, bool stored, 
       b["number"] = number;
       b["caption"] = ValidUtf8(buttons.Caption(number));
       b["code"] = settings::FunctionCode(slot, number);
-      b["kind"] = KindText(slot);
+      b["kind"] = settings::ButtonKindText(slot);
       b["key"] = slot.key;
       b["modifiers"] = slot.modifiers;
       b["macro"] = ValidUtf8(slot.macro);

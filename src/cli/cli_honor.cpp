@@ -59,13 +59,10 @@ int RunStats(const Invocation& call) {
   if (ToolStoreExists(*services)) {
     if (!OpenToolStore(call, *services)) return kExitFailure;
     user = services->session.UserName();
-    store::Recordset row(services->db);
-    if (!honor::OpenUserRow(row, user))
+    store::UserRow row(services->db);
+    if (!row.Load(user))
       return Fail(call, kExitFailure, "cannot read the user's counters: " + services->db.GetLastErrorString());
-    if (row.GetRecordCount() > 0) {
-      row.MoveFirst();
-      counters = honor::CountersOfRow(row);
-    }
+    counters = honor::CountersOfRow(row);
     auto rows = honor::AllEarnedHonors(services->db, user);
     if (!rows) return Fail(call, kExitFailure, "cannot read the honors: " + services->db.GetLastErrorString());
     earned = *rows;

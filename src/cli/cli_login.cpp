@@ -10,14 +10,16 @@
 #include "base/paths.h"
 #include "cloud/account.h"
 #include "cloud/sync_api.h"
-#include "cloud/sync_document.h"
 #include "profile/profile_session.h"
+#include "store/users.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +86,42 @@ bool ReadPassword(const std::string& user, std::string& password) {
   return ReadSecretLine(("password for " + ShowableText(user) + ": ").c_str(), password);
 }
 
+// ---- the window's account steps, with what the window would show kept as text ----
+
+struct ToolAccount {
+  Event uploadQuit{Event::Reset::Manual}, uploadRequest{Event::Reset::Manual}, userAction{Event::Reset::Auto},
+      pollQuit{Event::Reset::Manual};
+  std::vector<std::string> messages;
+  long long score = 0, level = 0;
+  cloud::SyncEngine engine;
+  cloud::Account account{engine};
+
+  explicit ToolAccount(app::Services& services)
+      : engine(services, {uploadQuit, uploadRequest, userAction, pollQuit}, Host()) {}
+
+  cloud::AccountHost Host() {
+    cloud::AccountHost host;
+    host.message = [this](const std::string& text) { messages.push_back(text); };
+    host.showLoggedInPage = [this](const std::string&, long long s, long long l) {
+      score = s;
+      level = l;
+    };
+    return host;
+  }
+
+  // Runs `work` on a worker of the engine, and the owning thread's share of it here, until it ends.
+  void RunStep(QueueDispatcher& dispatcher, const std::function<void(cloud::Transfer&)>& work) {
+    bool finished = false;
+    engine.RunWorker([&](cloud::Transfer& transfer) {
+      work(transfer);
+      engine.Owner().Call([&] { finished = true; });
+    });
+    dispatcher.RunUntil([&] { return finished; }, std::chrono::seconds(120));
+    // No worker outlives the step, so whoever reads its results reads them alone.
+    engine.Shutdown();
+  }
+};
+
 // ---- login, logout ----
 
 int RunLogin(const Invocation& call) {
@@ -100,20 +138,10 @@ int RunLogin(const Invocation& call) {
   QueueDispatcher dispatcher;
   std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
   if (!OpenToolStore(call, *services)) return kExitFailure;
-  Event uploadQuit{Event::Reset::Manual}, uploadRequest{Event::Reset::Manual}, userAction{Event::Reset::Auto},
-      pollQuit{Event::Reset::Manual};
-  std::vector<std::string> messages;
-  long long score = 0, level = 0;
-  cloud::AccountHost host;
-  host.message = [&](const std::string& text) { messages.push_back(text); };
-  host.showLoggedInPage = [&](const std::string&, long long s, long long l) {
-    score = s;
-    level = l;
-  };
-  cloud::SyncEngine engine(*services, {uploadQuit, uploadRequest, userAction, pollQuit}, host);
-  cloud::Account account(engine);
+  ToolAccount tool(*services);
+  const std::vector<std::string>& messages = tool.messages;
   bool finished = false, loggedIn = false;
-  if (account.Login(nameField, password, [&](bool shown) {
+  if (tool.account.Login(nameField, password, [&](bool shown) {
         finished = true;
         loggedIn = shown;
       }) != cloud::Account::LoginStart::kStarted)
@@ -130,7 +158,7 @@ int RunLogin(const Invocation& call) {
   if (!WriteSession(*services, {values.userName, values.token}))
     *call.err << "kzmousectl: warning: cannot keep the session in " << Quote(SessionPath(*services)) << ": "
               << std::strerror(errno) << "\n";
-  *call.out << "logged in as " << Quote(values.userName) << ": 积分：" << score << " 等级：" << level << "\n";
+  *call.out << "logged in as " << Quote(values.userName) << ": 积分：" << tool.score << " 等级：" << tool.level << "\n";
   return kExitOk;
 }
 
@@ -142,6 +170,7 @@ int RunLogout(const Invocation& call) {
     *call.out << "nobody is logged in\n";
     return kExitOk;
   }
+  ToolAccount(*services).account.LogOut();
   ForgetSession(*services);
   *call.out << "logged out\n";
   return kExitOk;
@@ -155,6 +184,11 @@ struct Logged {
   bool held = false;
 };
 
+// The engine's steps take the session's token as the user's.
+void HoldToken(Logged& logged) {
+  logged.services->session.Update([&](SessionValues& v) { v.token = logged.session.token; });
+}
+
 // The store and the current user's session; false after telling why.
 bool OpenLogged(const Invocation& call, QueueDispatcher& dispatcher, Logged& logged) {
   logged.services = MakeToolServices(dispatcher);
@@ -165,13 +199,7 @@ bool OpenLogged(const Invocation& call, QueueDispatcher& dispatcher, Logged& log
 }
 
 long long LocalVersion(app::Services& services) {
-  long long version = 0;
-  store::Recordset row(services.db);
-  if (row.Open("select * from kz_user where user_name=?", {services.session.UserName()}) && row.GetRecordCount() > 0) {
-    row.MoveFirst();
-    row.GetFieldValue("sync_last", version);
-  }
-  return version;
+  return store::StoredSyncVersion(services.db, services.session.UserName());
 }
 
 int Refused(const Invocation& call, Logged& logged) {
@@ -211,14 +239,20 @@ int RunUpload(const Invocation& call) {
   app::Services& services = *logged.services;
   const std::string user = services.session.UserName();
   if (!logged.held) return NotLoggedIn(call, user);
-  std::string document, problem;
-  if (!cloud::BuildSyncDocumentText(services.db, user, document, &problem))
+  HoldToken(logged);
+  ToolAccount tool(services);
+  std::optional<cloud::UploadAnswer> sent;
+  std::string problem;
+  tool.RunStep(dispatcher, [&](cloud::Transfer& transfer) {
+    sent = tool.engine.UploadStep(user, logged.session.token, transfer, &problem);
+  });
+  if (!sent)
     return Fail(call, kExitFailure, "cannot read the rows of " + Quote(user) + ": " + ShowableText(problem));
-  const cloud::UploadAnswer answer = cloud::PostDocument(user, logged.session.token, document);
+  const cloud::UploadAnswer& answer = *sent;
   if (answer.outcome == cloud::CallOutcome::kNoConnection)
     return Fail(call, kExitFailure, "the service cannot be reached");
   if (answer.outcome == cloud::CallOutcome::kRefused) return Refused(call, logged);
-  if (!cloud::StoreSyncVersion(services.db, user, answer.version))
+  if (store::StoredSyncVersion(services.db, user) != answer.version)
     return Fail(call, kExitFailure, "uploaded, but the version cannot be stored: " + services.db.GetLastErrorString());
   *call.out << "uploaded the data of " << Quote(user) << ": version " << answer.version << "\n";
   return kExitOk;
@@ -232,27 +266,27 @@ int RunDownload(const Invocation& call) {
   app::Services& services = *logged.services;
   const std::string user = services.session.UserName();
   if (!logged.held) return NotLoggedIn(call, user);
-  const cloud::VersionAnswer version = cloud::GetServiceVersion(user, logged.session.token);
+  HoldToken(logged);
+  ToolAccount tool(services);
+  cloud::VersionAnswer version;
+  bool refreshed = false, loggedOut = false, written = false;
+  // As the version poll does when the service's copy is newer, only whatever the versions are.
+  tool.RunStep(dispatcher, [&](cloud::Transfer& transfer) {
+    version = cloud::GetServiceVersion(user, logged.session.token, &transfer, tool.engine.Options().apiBase);
+    if (version.outcome == cloud::CallOutcome::kOk)
+      refreshed = tool.engine.DownloadAndRefresh(user, logged.session.token, version.version, transfer, &loggedOut,
+                                                 [&](bool ok) { written = ok; });
+  });
   if (version.outcome == cloud::CallOutcome::kNoConnection)
     return Fail(call, kExitFailure, "the service cannot be reached");
   if (version.outcome == cloud::CallOutcome::kRefused) return Refused(call, logged);
-  const cloud::DownloadAnswer answer = cloud::GetDocument(user, logged.session.token);
-  if (answer.outcome == cloud::CallOutcome::kNoConnection)
-    return Fail(call, kExitFailure, "the service cannot be reached");
-  // The token was just taken for the version, so a refusal here is of the copy (none stored yet).
-  if (answer.outcome == cloud::CallOutcome::kRefused)
-    return Fail(call, kExitFailure, "nothing downloaded: " + ShowableText(answer.message));
-  profile::ProfileSession& profiles = services.Profiles();
-  int active = profiles.ActiveProfile();
-  std::string problem;
-  if (!cloud::ApplyDownloadedDocument(services.db, answer.document, user, active, &problem))
-    return Fail(call, kExitFailure, "nothing was applied: " + ShowableText(problem));
-  cloud::StoreSyncVersion(services.db, user, version.version);
-  profiles.SetActiveProfile(active);
-  profiles.SelectProfile(active);
-  bool written = false;
-  profiles.WriteAll([&](bool ok) { written = ok; });
-  *call.out << "downloaded the data of " << Quote(user) << ": version " << version.version << ", profile " << active
+  if (!refreshed) {
+    // The window logs the user out when the copy cannot be had or applied; so does the tool.
+    if (loggedOut) ForgetSession(services);
+    return Fail(call, kExitFailure, tool.messages.empty() ? "nothing was downloaded" : tool.messages.front());
+  }
+  *call.out << "downloaded the data of " << Quote(user) << ": version " << version.version << ", profile "
+            << services.Profiles().ActiveProfile()
             << (written ? ", written to the mouse" : ", not written to the mouse (no mouse took it)") << "\n";
   return kExitOk;
 }

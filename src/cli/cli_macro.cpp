@@ -3,10 +3,11 @@
 #include "cli_commands.h"
 #include "cli_store.h"
 
-#include "keys/key_codes.h"
+#include "keys/key_names.h"
 #include "macro/macro_event.h"
 #include "macro/macro_sets.h"
 #include "macro/macro_store.h"
+#include "macro/macro_text.h"
 #include "macro/open_macro.h"
 #include "settings/button_commands.h"
 #include "store/database.h"
@@ -14,17 +15,12 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 
 namespace kz::cli {
-
-// The virtual key of a key name as --events and "button set N key" take it; 0 when unknown.
-int VirtualKeyOfName(const std::string& name);
 
 namespace {
 
@@ -61,9 +57,6 @@ constexpr const char* kUsage =
     "and rm names them); list gives every macro of the user with its set.\n"
     "Exit codes: 0 done, 1 failure, 2 refused (a bad argument, an unknown or taken name).";
 
-constexpr int kMaxPauseMs = 0xFFFF;  // the mouse takes a delay as 16 bits
-constexpr int kLeftShift = 0xA0, kLeftControl = 0xA2, kLeftAlt = 0xA4, kLeftWin = 0x5B;
-
 int Usage(const Invocation& call, const std::string& problem) {
   return Fail(call, kExitUsage, problem + " (see kzmousectl macro --help)");
 }
@@ -79,176 +72,6 @@ std::string JsonText(const Json::Value& value) {
 
 void Row(std::ostream& out, const std::string& name, const std::string& value) {
   out << name << std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') << value << "\n";
-}
-
-// ---- key names ----
-
-// Key names match without regard to ASCII case and blanks: "Caps Lock", "capslock", "CAPS LOCK".
-std::string LookupForm(const std::string& text) {
-  std::string form;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') continue;
-    form += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return form;
-}
-
-// The keys the recorder records for a modifier pressed on the left side.
-struct KeyAlias {
-  const char* name;
-  int virtualKey;
-};
-constexpr KeyAlias kAliases[] = {
-    {"shift", kLeftShift}, {"ctrl", kLeftControl}, {"control", kLeftControl}, {"alt", kLeftAlt}, {"win", kLeftWin}};
-
-// How a key is written in TEXT; "" for a key the table does not name.
-std::string TextNameOf(int virtualKey) {
-  for (const KeyAlias& alias : kAliases)
-    if (alias.virtualKey == virtualKey) return alias.name;
-  if (settings::DeviceKeyCodeOf(virtualKey) == 0) return {};
-  return LookupForm(settings::KeyNameOf(virtualKey));
-}
-
-// ---- events as text ----
-
-std::optional<long long> WholeNumber(const std::string& text) {
-  long long value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
-// The pause of an item such as "100ms": its milliseconds (maybe out of range), or nothing when
-// the item is not a pause at all.
-std::optional<long long> PauseOf(const std::string& item) {
-  if (item.size() < 3 || LookupForm(item.substr(item.size() - 2)) != "ms") return std::nullopt;
-  std::string digits = item.substr(0, item.size() - 2);
-  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  std::optional<long long> value = WholeNumber(digits);
-  return value ? *value : kMaxPauseMs + 1LL;  // only too many digits fail to read
-}
-
-// The keys of one item: "ctrl+c" gives ctrl and c, "ctrl++" ctrl and the + key.
-std::vector<std::string> KeysOf(const std::string& item) {
-  std::vector<std::string> keys = Split(item, '+');
-  if (keys.size() >= 2 && keys.back().empty() && keys[keys.size() - 2].empty()) {
-    keys.pop_back();
-    keys.back() = "+";
-  }
-  for (std::string& key : keys) key = macro::TrimName(key);
-  return keys;
-}
-
-std::string ParseReadable(const std::string& text, std::vector<MacroEvent>& events) {
-  std::vector<std::string> items = Split(text, ',');
-  for (size_t n = 0; n < items.size(); ++n) {
-    const std::string item = macro::TrimName(items[n]);
-    const std::string where = "--events item " + std::to_string(n + 1);
-    if (item.empty()) return where + " is empty";
-    if (std::optional<long long> pause = PauseOf(item)) {
-      if (events.empty()) return where + ": a pause cannot come before the first key";
-      // One pause between two keys, whatever way it was written.
-      const long long total = *pause + (events.back().IsDelayRow() ? events.back().delay : 0);
-      if (*pause < 1 || total > kMaxPauseMs)
-        return where + ": a pause is 1 to 65535 ms, pauses in a row together too (got " + Quote(item) + ")";
-      if (events.back().IsDelayRow()) events.pop_back();
-      events.back().delay = static_cast<int>(total);
-      events.push_back({0, 0, static_cast<int>(total)});
-      continue;
-    }
-    std::vector<int> keys;
-    for (const std::string& name : KeysOf(item)) {
-      if (name.empty()) return where + ": a key is missing in " + Quote(item);
-      int key = VirtualKeyOfName(name);
-      if (key == 0) return where + ": unknown key " + Quote(name) + "; kzmousectl macro keys lists the names";
-      keys.push_back(key);
-    }
-    for (int key : keys) events.push_back({key, 1, 0});
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) events.push_back({*key, 0, 0});
-  }
-  return {};
-}
-
-std::string ParseStored(const std::string& text, std::vector<MacroEvent>& events) {
-  std::vector<std::string> rows = Split(text, ';');
-  if (rows.back().empty()) rows.pop_back();  // the closing ";"
-  for (size_t n = 0; n < rows.size(); ++n) {
-    const std::string where = "--events row " + std::to_string(n + 1) + " (" + Quote(rows[n]) + "): ";
-    std::vector<std::string> fields = Split(rows[n], ',');
-    std::optional<long long> numbers[3];
-    if (fields.size() == 3)
-      for (size_t f = 0; f < 3; ++f) numbers[f] = WholeNumber(fields[f]);
-    if (!numbers[0] || !numbers[1] || !numbers[2]) return where + "a stored row is three numbers KEY,DOWN,DELAY";
-    const long long key = *numbers[0], down = *numbers[1], delay = *numbers[2];
-    if (key < 0 || key > 0xFF || (key > 0 && settings::DeviceKeyCodeOf(static_cast<int>(key)) == 0))
-      return where + "virtual key " + std::to_string(key) + " has no key code on the mouse";
-    if (down != 0 && down != 1) return where + "DOWN is 1 (press) or 0 (release)";
-    if (key == 0 && down != 0) return where + "a delay row (KEY 0) has DOWN 0";
-    if (delay < 0 || delay > kMaxPauseMs) return where + "DELAY is 0 to 65535 ms";
-    events.push_back({static_cast<int>(key), static_cast<int>(down), static_cast<int>(delay)});
-  }
-  return {};
-}
-
-// The events of --events, or why there are none.
-std::string ParseEvents(const std::string& text, std::vector<MacroEvent>& events) {
-  events.clear();
-  if (macro::TrimName(text).empty()) return "--events is empty";
-  std::string problem = text.find(';') != std::string::npos ? ParseStored(text, events) : ParseReadable(text, events);
-  if (!problem.empty()) return problem;
-  const int keyRows = macro::KeyEventCount(events);
-  if (keyRows == 0) return "--events has no key";
-  if (keyRows > macro::kMaxMacroKeyEvents)
-    return "--events gives " + std::to_string(keyRows) + " key rows; a macro holds at most " +
-           std::to_string(macro::kMaxMacroKeyEvents);
-  return {};
-}
-
-// The events as --events would take them, when they can be written that way.
-std::optional<std::string> ReadableText(const std::vector<MacroEvent>& events) {
-  std::string text;
-  for (size_t i = 0; i < events.size();) {
-    size_t held = 0;  // presses in a row: the keys of one item
-    while (i + held < events.size() && !events[i + held].IsDelayRow() && events[i + held].down == 1 &&
-           events[i + held].delay == 0)
-      ++held;
-    if (held == 0 || i + 2 * held > events.size()) return std::nullopt;
-    std::string item;
-    for (size_t k = 0; k < held; ++k) {
-      const MacroEvent& press = events[i + k];
-      const MacroEvent& release = events[i + 2 * held - 1 - k];
-      std::string name = TextNameOf(press.key);
-      // Only the last release may carry the pause that follows the item.
-      if (release.IsDelayRow() || release.down != 0 || release.key != press.key || (k > 0 && release.delay != 0) ||
-          name.empty())
-        return std::nullopt;
-      item += (k > 0 ? "+" : "") + name;
-    }
-    text += (text.empty() ? "" : ",") + item;
-    const int pause = events[i + 2 * held - 1].delay;
-    i += 2 * held;
-    if (pause != 0) {
-      if (i >= events.size() || events[i] != MacroEvent{0, 0, pause}) return std::nullopt;
-      text += "," + std::to_string(pause) + "ms";
-      ++i;
-    }
-  }
-  // Only a text that reads back as these very events (a name holding "," or ";" does not).
-  std::vector<MacroEvent> again;
-  if (text.find(';') != std::string::npos || !ParseReadable(text, again).empty() || again != events)
-    return std::nullopt;
-  return text;
 }
 
 // ---- the store ----
@@ -448,7 +271,7 @@ int Show(const Invocation& call, Store& store, const std::string& name, bool jso
   if (found.empty()) return UnknownMacro(call, name);
   const MacroInfo& info = found.front();
   const std::vector<MacroEvent>& events = info.stored.events;
-  const std::optional<std::string> readable = events.empty() ? std::optional<std::string>("") : ReadableText(events);
+  const std::optional<std::string> readable = macro::ReadableMacroText(events);
   const std::string stored = macro::FormatMacroValue(events);
   const std::vector<std::string> blocks = macro::BuildMacroBlocks(events);
   auto trimmed = [](std::string block) { return block.empty() ? block : block.substr(0, block.size() - 1); };
@@ -535,15 +358,7 @@ int Remove(const Invocation& call, Store& store, const std::string& name) {
 }
 
 int Keys(const Invocation& call) {
-  for (const KeyAlias& alias : kAliases) Row(*call.out, alias.name, settings::KeyNameOf(alias.virtualKey));
-  std::set<std::string> listed;
-  for (int position = 0; settings::KeyCodeTable[position].virtualKey != -1; ++position) {
-    const settings::KeyCodeEntry& entry = settings::KeyCodeTable[position];
-    const std::string form = LookupForm(entry.name);
-    // A name is listed once, and only when it stands for a key the mouse has a code for.
-    if (entry.virtualKey <= 0 || VirtualKeyOfName(form) != entry.virtualKey || !listed.insert(form).second) continue;
-    Row(*call.out, form, entry.name);
-  }
+  for (const auto& [name, keyName] : settings::KeyNameList()) Row(*call.out, name, keyName);
   return kExitOk;
 }
 
@@ -615,7 +430,8 @@ int RunMacro(const Invocation& call) {
   if (!eventsText) return Usage(call, "macro add needs --events TEXT");
   if (problem = NameProblem("macro", args[1]); !problem.empty()) return Usage(call, problem);
   std::vector<MacroEvent> events;
-  if (problem = ParseEvents(*eventsText, events); !problem.empty()) return Usage(call, problem);
+  if (problem = macro::ParseMacroText(*eventsText, events); !problem.empty())
+    return Usage(call, ShowableText("--events " + problem));
   std::optional<int> repeat;
   if (repeatText) {
     std::optional<int> count = macro::OpenMacro::ParseRepeatCount(*repeatText);
@@ -635,19 +451,4 @@ const bool registered = RegisterCommandWithHelp(
     kUsage);
 
 }  // namespace
-
-int VirtualKeyOfName(const std::string& name) {
-  const std::string form = LookupForm(name);
-  if (form.empty()) return 0;
-  for (const KeyAlias& alias : kAliases)
-    if (form == alias.name) return alias.virtualKey;
-  for (int position = 0; settings::KeyCodeTable[position].virtualKey != -1; ++position) {
-    const settings::KeyCodeEntry& entry = settings::KeyCodeTable[position];
-    // Entries without a virtual key ("Grave A") stand for nothing the mouse could be told.
-    if (entry.virtualKey > 0 && form == LookupForm(entry.name) && settings::DeviceKeyCodeOf(entry.virtualKey) != 0)
-      return entry.virtualKey;
-  }
-  return 0;
-}
-
 }  // namespace kz::cli

@@ -8,6 +8,7 @@
 #include "base/dispatcher.h"
 #include "base/paths.h"
 #include "device/presence.h"
+#include "settings/button_description.h"
 #include "settings/button_model.h"
 #include "keys/key_codes.h"
 #include "settings/lighting_model.h"
@@ -96,14 +97,6 @@ std::string LightText(const LightSetting& l) {
   return std::string(l.on ? "on" : "off") + ", " + (l.breath ? "breathing" : "steady") + ", " + colour;
 }
 
-std::string ButtonText(const settings::ButtonModel& buttons, int number) {
-  const settings::ButtonSlot& slot = buttons.Slot(number);
-  std::string kind = slot.HasMacro() ? "macro " + slot.macro : slot.HasKeyCombination() ? "key combination"
-                                                            : slot.HasKey() ? "key" : "default";
-  const std::string caption = slot.HasMacro() || slot.key != 0 ? buttons.Caption(number) : Say(buttons.Caption(number));
-  return caption + " [" + settings::FunctionCode(slot, number) + ", " + kind + "]";
-}
-
 void PrintProfile(std::ostream& out, const Profile& p) {
   const MouseSettings& s = p.mouse.Settings();
   auto row = [&out](const std::string& name, const std::string& value) {
@@ -126,7 +119,7 @@ void PrintProfile(std::ostream& out, const Profile& p) {
   row("light 2", LightText(p.lights.Light(1)));
   row("light speed", std::to_string(p.lights.Speed()));
   for (int number = 1; number <= settings::kButtonCount; ++number)
-    row("button " + std::to_string(number), ButtonText(p.buttons, number));
+    row("button " + std::to_string(number), ShowableText(settings::ButtonDescription(p.buttons, number, Say)));
   out << "commands\n  " << settings::DpiCommand(s) << "\n  " << settings::ReportCommand(s) << "\n  "
       << settings::ButtonMapCommand(p.buttons.Slots()) << "\n  " << settings::LightCommand(p.lights.Lights()) << "\n";
 }

@@ -305,6 +305,8 @@ TEST_F(CliMacro, ButtonMacroIsWrittenWithItsBlocks) {
             "deleted macro copy\nbuttons still set to it, which no longer send it to the mouse: profile 1 button 5 "
             "(kzmousectl button set or reset changes them)\n");
   EXPECT_NE(Ok({"button", "show"}).find("\n" + Line("button 5", "(deleted macro) [FF, macro]")), std::string::npos);
+  // Every command that lists buttons describes them alike.
+  EXPECT_NE(Ok({"profile", "show", "1"}).find("\n" + Line("button 5", "(deleted macro) [FF, macro]")), std::string::npos);
   EXPECT_EQ(Ok({"--simulate", "button", "reset", "5", "--write"}),
             "reset button 5 of profile 1 of CommonUser: 前进方向键 [F4, default]\nwrote profile 1 to the mouse\n");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{kDpiLine, kReportLine, "03 11 00 F1 F2 F3 FE F4 F5 28 F6 F7 F8 F9",

@@ -15,6 +15,7 @@
 #include "device/channel.h"
 #include "device/device_writer.h"
 #include "device/sim_mouse.h"
+#include "honor/honor.h"
 #include "store/users.h"
 #include "support/test_services.h"
 #include "support/test_support.h"
@@ -36,7 +37,6 @@ struct Computer {
   std::vector<std::string> pages;  // "login", "loggedIn"
   std::string shownUser;
   long long score = -1, level = -1;
-  int honorChecks = 0;
   std::vector<int> reloads;
   std::vector<bool> busy;
   std::vector<std::string> opened;
@@ -94,7 +94,6 @@ struct Computer {
       level = l;
     };
     host.pagesReloaded = [this](int profile) { reloads.push_back(profile); };
-    host.honorCheck = [this] { ++honorChecks; };
     host.busy = [this](bool on) { busy.push_back(on); };
     host.openAddress = [this](const std::string& address) {
       opened.push_back(address);
@@ -145,6 +144,13 @@ struct Computer {
         row.GetRecordCount() > 0)
       row.GetFieldValue(column, value);
     return value;
+  }
+  // The current user's honors as (type, level), in type and level order.
+  std::vector<std::pair<int, int>> Honors() {
+    std::vector<std::pair<int, int>> honors;
+    if (auto rows = kz::honor::AllEarnedHonors(services->db, services->session.UserName()))
+      for (const kz::honor::EarnedHonor& row : *rows) honors.emplace_back(row.type, row.level);
+    return honors;
   }
   std::vector<std::string> Trace() const { return ReadLines(dir / "trace.txt"); }
 };

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -19,29 +18,6 @@ using kz::store::Database;
 using kztest::ReadAll;
 using kztest::RunTool;
 using kztest::ScopedXdg;
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// A run of kzmousectl with `input` as its standard input (not a terminal).
-kztest::ToolRun RunWithInput(const std::vector<std::string>& args, const std::string& input, const std::string& dir) {
-  kztest::WriteAll(dir + "stdin.txt", input);
-  std::string command = Quoted(kztest::BinaryDir() + "kzmousectl");
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " <" + Quoted(dir + "stdin.txt") + " 2>&1";
-  kztest::ToolRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 class CliSync : public ::testing::Test {
  protected:
@@ -174,17 +150,17 @@ TEST_F(CliSync, RegisterMakesAnAccountTheClientCanLogInTo) {
   ASSERT_TRUE(service.ok()) << service.Log();
   kztest::ScopedEnv base("KZMOUSE_API_BASE", service.Base().c_str());
 
-  kztest::ToolRun made = RunWithInput({"account", "register", "  newcomer "}, "secret words\n", files_.path());
+  kztest::ToolRun made = kztest::RunToolWithInput({"account", "register", "  newcomer "}, "secret words\n", files_.path());
   ASSERT_EQ(made.code, 0) << made.output;
   EXPECT_EQ(made.output.rfind("made the account \"newcomer\" on " + service.Base() + "\nrecovery code: ", 0), 0u)
       << made.output;
   EXPECT_FALSE(kztest::LogIn(service.Base(), "newcomer", "secret words").empty());
 
-  kztest::ToolRun taken = RunWithInput({"account", "register", "newcomer"}, "other words\n", files_.path());
+  kztest::ToolRun taken = kztest::RunToolWithInput({"account", "register", "newcomer"}, "other words\n", files_.path());
   EXPECT_EQ(taken.code, 2) << taken.output;
   EXPECT_EQ(taken.output.rfind("kzmousectl: the service refused the account \"newcomer\": ", 0), 0u) << taken.output;
 
-  kztest::ToolRun empty = RunWithInput({"account", "register", "someone"}, "", files_.path());
+  kztest::ToolRun empty = kztest::RunToolWithInput({"account", "register", "someone"}, "", files_.path());
   EXPECT_EQ(empty.code, 2);
   EXPECT_EQ(empty.output, "kzmousectl: no password on standard input\n");
 }
@@ -197,7 +173,7 @@ TEST_F(CliSync, RegisterWithoutAServiceSaysSo) {
     address = probe.Base();
   }
   kztest::ScopedEnv base("KZMOUSE_API_BASE", address.c_str());
-  kztest::ToolRun run = RunWithInput({"account", "register", "someone"}, "secret words\n", files_.path());
+  kztest::ToolRun run = kztest::RunToolWithInput({"account", "register", "someone"}, "secret words\n", files_.path());
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.output.find("kzmousectl: cannot reach the service at " + address + ": "), std::string::npos)
       << run.output;

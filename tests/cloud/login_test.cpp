@@ -124,7 +124,8 @@ TEST_F(ServiceLogin, ThirtyCharactersAndTrimmedBlanksLogInAndStoreThePassword) {
   EXPECT_EQ(pc.UserValue("login_days"), 1);
   EXPECT_EQ(pc.UserValue("signin_count"), 1);
   EXPECT_GT(pc.UserValue("login_time"), 0);
-  EXPECT_EQ(pc.honorChecks, 1);
+  // The sign-in completed the first level of the score and the sign-in honors at once.
+  EXPECT_EQ(pc.Honors(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
   kz::store::Recordset global(pc.Db());
   ASSERT_TRUE(global.Open("kz_global"));
   std::string lastUser;

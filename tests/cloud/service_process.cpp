@@ -51,4 +51,9 @@ std::string LogIn(const std::string& base, const std::string& user, const std::s
   return reply.Success() ? reply.TextMember("token") : std::string();
 }
 
+ToolRun RunToolWithInput(const std::vector<std::string>& args, const std::string& input, const std::string& dir) {
+  WriteAll(dir + "stdin.txt", input);
+  return RunTool("kzmousectl", args, "", dir + "stdin.txt");
+}
+
 }  // namespace kztest

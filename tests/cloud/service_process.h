@@ -33,6 +33,10 @@ bool SignUp(const std::string& base, const std::string& user, const std::string&
 // Logs in through "api/login/"; the token, or "" when refused.
 std::string LogIn(const std::string& base, const std::string& user, const std::string& password);
 
+// kzmousectl of this build with `input` on standard input (not a terminal; written to a file in
+// `dir`); standard error joins the output.
+ToolRun RunToolWithInput(const std::vector<std::string>& args, const std::string& input, const std::string& dir);
+
 }  // namespace kztest
 
 // Skips the test when kz-service has not been built (yet).

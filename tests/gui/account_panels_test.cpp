@@ -13,6 +13,7 @@
 #include "gui/cloud/cdlg_unlogin.h"
 #include "device/status_report.h"
 #include "gui/kit/skin_button.h"
+#include "honor/honor.h"
 #include "service_process.h"
 #include "window_fixture.h"
 
@@ -22,7 +23,6 @@ struct AccountPanels : kztest::WindowFixture {
   std::unique_ptr<kztest::ServiceProcess> service;
   std::vector<std::string> messages;
   std::vector<QUrl> opened;
-  int honorChecks = 0;
 
   void StartService() {
     service = std::make_unique<kztest::ServiceProcess>(xdg.root().path());
@@ -35,7 +35,6 @@ struct AccountPanels : kztest::WindowFixture {
     options.pages = kzgui::CDlgMain::DefaultPages();
     options.useTray = false;
     options.sync.apiBase = base;
-    options.honorCheck = [this] { ++honorChecks; };
     options.openUrl = [this](const QUrl& url) {
       opened.push_back(url);
       return true;
@@ -102,7 +101,12 @@ TEST_F(AccountPanels, LogInShowsTheLoggedInPanelLogOutTheLoginPanel) {
   EXPECT_EQ(LoggedIn().UserNameLabel()->text(), "frank");
   EXPECT_EQ(LoggedIn().ScoreLabel()->text(), "积分：1");
   EXPECT_EQ(LoggedIn().LevelLabel()->text(), "等级：1");
-  EXPECT_EQ(honorChecks, 1);
+  // The login's honor check ran: the first sign-in earns the first score and sign-in levels.
+  const auto honors = kz::honor::AllEarnedHonors(services->db, "frank");
+  ASSERT_TRUE(honors.has_value());
+  std::vector<std::pair<int, int>> earned;
+  for (const kz::honor::EarnedHonor& h : *honors) earned.emplace_back(h.type, h.level);
+  EXPECT_EQ(earned, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
   EXPECT_TRUE(messages.empty());
 
   QTest::mouseClick(LoggedIn().LogOutButton(), Qt::LeftButton);

@@ -176,9 +176,11 @@ std::string ShellQuoted(const std::string& arg) {
 
 }  // namespace
 
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& errPath) {
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& errPath,
+                const std::string& inputPath) {
   std::string command = ShellQuoted(BinaryDir() + program);
   for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+  if (!inputPath.empty()) command += " <" + ShellQuoted(inputPath);
   command += errPath.empty() ? std::string(" 2>&1") : " 2>" + ShellQuoted(errPath);
   ToolRun run;
   FILE* pipe = ::popen(command.c_str(), "r");

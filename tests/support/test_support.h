@@ -104,7 +104,9 @@ struct ToolRun {
   std::string output;  // standard output, and standard error too unless `errPath` was given
 };
 // Standard error goes to `errPath` when given, else it joins the output.
-ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& errPath = "");
+// `inputPath` (when given) is its standard input.
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& errPath = "",
+                const std::string& inputPath = "");
 
 // Polls `condition` every 20 ms for up to `seconds`; true as soon as it holds.
 template <typename F>

@@ -4,6 +4,7 @@
 #include "base/constants.h"
 #include "base/log.h"
 #include "cloud/sync_api.h"
+#include "honor/honor.h"
 #include "profile/profile_session.h"
 #include "store/users.h"
 
@@ -75,19 +76,12 @@ void Account::LoginWork(const LoginFields& fields, Transfer& transfer, std::func
       }))
     return;
   if (!needDownload) return;
-  if (!engine_.DownloadStep(fields.userName, answer.token, transfer)) {
-    engine_.Owner().Call([&] { finish(false); });
-    return;
-  }
+  const bool refreshed = engine_.DownloadAndRefresh(fields.userName, answer.token, serverVersion, transfer);
   engine_.Owner().Call([&] {
-    if (services.session.Snapshot().token != answer.token) {
+    if (!refreshed || services.session.Snapshot().token != answer.token) {
       finish(false);
       return;
     }
-    engine_.RefreshAfterDownload();
-    services.db.Execute("update kz_user set user_pwd=?, sync_last=? where user_name=?",
-                        {fields.password, serverVersion, fields.userName});
-    services.session.Update([&](SessionValues& v) { v.syncLast = serverVersion; });
     loggedIn = FinishPostLogin(fields, answer.loginTime);
     finish(loggedIn);
   });
@@ -98,7 +92,7 @@ bool Account::FinishPostLogin(const LoginFields& fields, long long loginTime) {
   const AccountHost& host = engine_.Host();
   // The password the service has just taken is the one the automatic login needs, whatever the
   // versions were (a password changed on the service would otherwise stay stale here).
-  services.db.Execute("update kz_user set user_pwd=? where user_name=?", {fields.password, fields.userName});
+  store::StorePassword(services.db, fields.userName, fields.password);
   // The pages showed the previous user's rows; saving those now would put them into this user's.
   profile::ProfileSession& profiles = services.Profiles();
   profiles.SelectProfile(profiles.ActiveProfile());
@@ -112,7 +106,9 @@ bool Account::FinishPostLogin(const LoginFields& fields, long long loginTime) {
     return false;
   }
   if (host.showLoggedInPage) host.showLoggedInPage(fields.userName, signin.values.myScore, signin.values.myLevel);
-  if (signin.kind == SigninResult::Kind::kDone && host.honorCheck) host.honorCheck();
+  // A sign-in can complete an honor at once (the first login's score, a run of days); the honor
+  // page's timer would find it only while that page is open, and a login of the tool never.
+  if (signin.kind == SigninResult::Kind::kDone) honor::CheckAll(services.db, fields.userName, services.clock.now());
   return true;
 }
 
@@ -126,11 +122,7 @@ bool Account::StoredLogin(std::string& userName, std::string& password) {
   userName = services.session.UserName();
   password.clear();
   if (userName == kLocalUserName) return false;
-  store::Recordset row(services.db);
-  if (row.Open("select * from kz_user where user_name=?", {userName}) && row.GetRecordCount() > 0) {
-    row.MoveFirst();
-    row.GetFieldValue("user_pwd", password);
-  }
+  password = store::StoredPassword(services.db, userName);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cloud/json_text.h"
 #include "cloud/text_codec.h"
+#include "store/users.h"
 
 namespace kz::cloud {
 namespace {
@@ -96,15 +97,13 @@ bool JsonWrite::InsertRow(const Json::Value& value, const std::string& table, co
 bool JsonWriteUser::Apply(const Json::Value& value, const std::string& userName) {
   std::string savedPassword;
   {
-    store::Recordset rs(db_);
-    if (!rs.Open("select * from kz_user where user_name=?", {userName}))
-      return Fail("cannot read the user's row: " + db_.GetLastErrorString());
-    if (rs.GetRecordCount() > 0) rs.GetFieldValue("user_pwd", savedPassword);
+    store::UserRow row(db_);
+    if (!row.Load(userName)) return Fail("cannot read the user's row: " + db_.GetLastErrorString());
+    savedPassword = row.Text("user_pwd");
   }
-  if (!db_.Execute("delete from kz_user where user_name=?", {userName}))
-    return Fail("cannot delete the user's row: " + db_.GetLastErrorString());
-  if (!InsertRow(value, "kz_user", userName, 3)) return false;
-  if (!db_.Execute("update kz_user set user_pwd=? where user_name=?", {savedPassword, userName}))
+  if (!store::DeleteUserRow(db_, userName)) return Fail("cannot delete the user's row: " + db_.GetLastErrorString());
+  if (!InsertRow(value, store::kUserTable, userName, store::kFirstUserDataColumn)) return false;
+  if (!store::StorePassword(db_, userName, savedPassword))
     return Fail("cannot keep the user's password: " + db_.GetLastErrorString());
   return true;
 }

@@ -7,7 +7,7 @@
 
 #include <json/value.h>
 
-#include "store/database.h"
+#include "store/users.h"
 
 namespace kz::cloud {
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <limits>
 
+#include "store/users.h"
+
 namespace kz::cloud {
 
 std::optional<CalendarDate> LocalCalendarDate(long long seconds) {
@@ -55,26 +57,25 @@ SigninValues NextSignin(const SigninValues& stored, long long newLoginTime, cons
 SigninResult RecordSignin(store::Database& db, const std::string& userName, long long loginTime,
                           const LocalDateOf& dateOf) {
   SigninResult result;
-  store::Recordset row(db);
-  if (!row.Open("select * from kz_user where user_name=?", {userName})) return result;
-  if (row.GetRecordCount() == 0) {
+  store::UserRow row(db);
+  if (!row.Load(userName)) return result;
+  if (!row.Found()) {
     result.kind = SigninResult::Kind::kNoRow;
     return result;
   }
-  row.MoveFirst();
   SigninValues stored;
-  row.GetFieldValue("my_score", stored.myScore);
-  row.GetFieldValue("my_level", stored.myLevel);
-  row.GetFieldValue("login_time", stored.loginTime);
-  row.GetFieldValue("login_days", stored.loginDays);
-  row.GetFieldValue("signin_count", stored.signinCount);
+  stored.myScore = row.Integer("my_score");
+  stored.myLevel = row.Integer("my_level");
+  stored.loginTime = row.Integer("login_time");
+  stored.loginDays = row.Integer("login_days");
+  stored.signinCount = row.Integer("signin_count");
   const SigninValues next = NextSignin(stored, loginTime, dateOf);
   if (!row.Edit()) return result;
-  row.SetFieldValue("my_score", next.myScore);
-  row.SetFieldValue("my_level", next.myLevel);
-  row.SetFieldValue("login_time", next.loginTime);
-  row.SetFieldValue("login_days", next.loginDays);
-  row.SetFieldValue("signin_count", next.signinCount);
+  row.Set("my_score", next.myScore);
+  row.Set("my_level", next.myLevel);
+  row.Set("login_time", next.loginTime);
+  row.Set("login_days", next.loginDays);
+  row.Set("signin_count", next.signinCount);
   if (!row.Update()) return result;
   result.kind = SigninResult::Kind::kDone;
   result.values = next;

@@ -76,10 +76,6 @@ DownloadAnswer GetDocument(const std::string& userName, const std::string& token
   return answer;
 }
 
-bool StoreSyncVersion(store::Database& db, const std::string& userName, long long version) {
-  return db.Execute("update kz_user set sync_last=? where user_name=?", {version, userName});
-}
-
 bool ApplyDownloadedDocument(store::Database& db, const Json::Value& document, const std::string& userName,
                              int& activeProfile, std::string* problem) {
   const std::string named = DocumentUserName(document);
@@ -88,12 +84,8 @@ bool ApplyDownloadedDocument(store::Database& db, const Json::Value& document, c
     return false;
   }
   if (!ApplySyncDocument(db, document, problem)) return false;
-  store::Recordset row(db);
-  if (row.Open("select * from kz_user where user_name=?", {userName}) && row.GetRecordCount() > 0) {
-    row.MoveFirst();
-    int profile = 0;
-    if (row.GetFieldValue(9, profile)) activeProfile = profile >= 1 && profile <= store::kProfileCount ? profile : 1;
-  }
+  if (const std::optional<int> profile = store::StoredActiveProfile(db, userName))
+    activeProfile = *profile >= 1 && *profile <= store::kProfileCount ? *profile : 1;
   return true;
 }
 

@@ -47,9 +47,6 @@ struct DownloadAnswer {
 DownloadAnswer GetDocument(const std::string& userName, const std::string& token, Transfer* transfer = nullptr,
                            const std::string& base = ApiBase());
 
-// "update kz_user set sync_last=? where user_name=?".
-bool StoreSyncVersion(store::Database& db, const std::string& userName, long long version);
-
 // Applies a downloaded document as one transaction and reads the user's active profile from the
 // row it left (1 for 0 or a value outside 1..5; `activeProfile` is kept when the row cannot be
 // read). Refused when the document names another user than `userName`: the service answers

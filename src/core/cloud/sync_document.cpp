@@ -6,6 +6,7 @@
 
 #include "cloud/json_text.h"
 #include "cloud/json_write.h"
+#include "store/users.h"
 
 namespace kz::cloud {
 namespace {
@@ -61,10 +62,9 @@ bool BuildSyncDocument(store::Database& db, const std::string& userName, Json::V
 
   Json::Value built(Json::objectValue);
   {
-    store::Recordset rs(db);
-    if (!rs.Open("select * from kz_user where user_name=?", {userName}))
-      return SetProblem(problem, "cannot read kz_user: " + db.GetLastErrorString());
-    if (rs.GetRecordCount() > 0) built[kDocumentUser] = RowObject(rs, 3);
+    store::UserRow row(db);
+    if (!row.Load(userName)) return SetProblem(problem, "cannot read kz_user: " + db.GetLastErrorString());
+    if (row.Found()) built[kDocumentUser] = RowObject(row.Columns(), store::kFirstUserDataColumn);
   }
   for (const RowTable& table : kRowTables) {
     store::Recordset rs(db);

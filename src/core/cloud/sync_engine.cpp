@@ -6,6 +6,7 @@
 #include "cloud/sync_api.h"
 #include "cloud/sync_document.h"
 #include "profile/profile_session.h"
+#include "store/users.h"
 
 namespace kz::cloud {
 namespace {
@@ -102,18 +103,32 @@ bool SyncEngine::DownloadStep(const std::string& userName, const std::string& to
   return applied;
 }
 
-void SyncEngine::RefreshAfterDownload() {
+bool SyncEngine::DownloadAndRefresh(const std::string& userName, const std::string& token, long long version,
+                                    Transfer& transfer, bool* loggedOut, std::function<void(bool)> written) {
+  if (!DownloadStep(userName, token, transfer, loggedOut)) return false;
+  bool refreshed = false;
+  owner_.Call([&] {
+    if (!TokenIs(token)) return;
+    store::StoreSyncVersion(services_.db, userName, version);
+    services_.session.Update([&](SessionValues& v) { v.syncLast = version; });
+    RefreshAfterDownload(std::move(written));
+    refreshed = true;
+  });
+  return refreshed;
+}
+
+void SyncEngine::RefreshAfterDownload(std::function<void(bool)> written) {
   profile::ProfileSession& profiles = services_.Profiles();
   profiles.SelectProfile(profiles.ActiveProfile());
   profiles.SaveAll();
   if (host_.pagesReloaded) host_.pagesReloaded(profiles.ActiveProfile());
-  profiles.WriteAll({});
+  profiles.WriteAll(std::move(written));
 }
 
 void SyncEngine::OnlineMinute() {
   const SessionValues values = services_.session.Snapshot();
   if (values.token.empty()) return;
-  services_.db.Execute("update kz_user set online_time_min=online_time_min+1 where user_name=?", {values.userName});
+  store::AddOnlineMinute(services_.db, values.userName);
   PeriodicUploadCheck();
 }
 
@@ -169,28 +184,33 @@ void SyncEngine::UploadOnce() {
   events_.uploadRequest.Clear();
   const SessionValues values = services_.session.Snapshot();
   if (!LoggedIn(values)) return;
-  std::string document;
-  bool built = false;
-  if (!owner_.Call([&] {
-        std::string problem;
-        built = TokenIs(values.token) && BuildSyncDocumentText(services_.db, values.userName, document, &problem);
-        if (!built && !problem.empty()) Log("upload: cannot read the rows: %s", problem.c_str());
-      }) ||
-      !built)
-    return;
-  const UploadAnswer answer = PostDocument(values.userName, values.token, document, &uploadTransfer_, options_.apiBase);
-  if (answer.outcome == CallOutcome::kNoConnection) return;
-  uploadsAnswered_.fetch_add(1);
-  if (answer.outcome == CallOutcome::kRefused) {
-    ForcedLogOut(values.token);
+  std::string problem;
+  const std::optional<UploadAnswer> answer = UploadStep(values.userName, values.token, uploadTransfer_, &problem);
+  if (!answer) {
+    if (!problem.empty()) Log("upload: cannot read the rows: %s", problem.c_str());
     return;
   }
+  if (answer->outcome == CallOutcome::kNoConnection) return;
+  uploadsAnswered_.fetch_add(1);
+  if (answer->outcome == CallOutcome::kRefused) ForcedLogOut(values.token);
+}
+
+std::optional<UploadAnswer> SyncEngine::UploadStep(const std::string& userName, const std::string& token,
+                                                   Transfer& transfer, std::string* problem) {
+  std::string document;
+  bool built = false;
+  if (!owner_.Call([&] { built = TokenIs(token) && BuildSyncDocumentText(services_.db, userName, document, problem); }) ||
+      !built)
+    return std::nullopt;
+  const UploadAnswer answer = PostDocument(userName, token, document, &transfer, options_.apiBase);
+  if (answer.outcome != CallOutcome::kOk) return answer;
   owner_.Call([&] {
-    if (!TokenIs(values.token)) return;
+    if (!TokenIs(token)) return;
     services_.session.SetLastUploadTime(services_.clock.now());
-    StoreSyncVersion(services_.db, values.userName, answer.version);
+    store::StoreSyncVersion(services_.db, userName, answer.version);
     services_.session.Update([&](SessionValues& v) { v.syncLast = answer.version; });
   });
+  return answer;
 }
 
 void SyncEngine::PollThread() {
@@ -211,16 +231,8 @@ void SyncEngine::PollOnce() {
   }
   if (values.syncLast >= answer.version) return;
   bool loggedOut = false;
-  if (!DownloadStep(values.userName, values.token, pollTransfer_, &loggedOut)) {
-    if (loggedOut) ForcedLogOut(values.token, true);
-    return;
-  }
-  owner_.Call([&] {
-    if (!TokenIs(values.token)) return;
-    StoreSyncVersion(services_.db, values.userName, answer.version);
-    services_.session.Update([&](SessionValues& v) { v.syncLast = answer.version; });
-    RefreshAfterDownload();
-  });
+  if (!DownloadAndRefresh(values.userName, values.token, answer.version, pollTransfer_, &loggedOut) && loggedOut)
+    ForcedLogOut(values.token, true);
 }
 
 }  // namespace kz::cloud

@@ -16,12 +16,14 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "base/event.h"
 #include "cloud/api_request.h"
 #include "cloud/owner_queue.h"
+#include "cloud/sync_api.h"
 
 namespace kz::app {
 class Services;
@@ -47,8 +49,6 @@ struct AccountHost {
   std::function<void(const std::string& userName, long long score, long long level)> showLoggedInPage;
   // The pages were reloaded from the store for this profile (select its button, redraw).
   std::function<void(int profile)> pagesReloaded;
-  // The honor check of the achievement pages, run after the sign-in bookkeeping.
-  std::function<void()> honorCheck;
   // A login or page request is under way (wait cursor) or has answered.
   std::function<void(bool busy)> busy;
   // Opens a page address of the service in the browser.
@@ -91,9 +91,23 @@ class SyncEngine {
   // `loggedOut` (when given) tells whether this step logged the user out.
   bool DownloadStep(const std::string& userName, const std::string& token, Transfer& transfer,
                     bool* loggedOut = nullptr);
+  // A worker thread: the download step and, when it applied the copy and `token` is still the
+  // session's, on the owning thread: `version` stored as the user's sync_last (and the session's)
+  // and RefreshAfterDownload. What a version poll, a login and kzmousectl's download all do.
+  // False when nothing was refreshed; `written` as for RefreshAfterDownload.
+  bool DownloadAndRefresh(const std::string& userName, const std::string& token, long long version,
+                          Transfer& transfer, bool* loggedOut = nullptr, std::function<void(bool ok)> written = {});
   // Owning thread: select the active profile (reload all pages), store them, then write every
-  // page to the mouse between "Start Write Data " and "Write Data Complete".
-  void RefreshAfterDownload();
+  // page to the mouse between "Start Write Data " and "Write Data Complete". `written` (optional)
+  // gets whether the mouse took them.
+  void RefreshAfterDownload(std::function<void(bool ok)> written = {});
+
+  // A worker thread: the upload step. The user's sync document is read on the owning thread
+  // (while `token` is the session's) and posted; when the service takes it, its new version is
+  // stored as the user's sync_last and the session's, with the time of the upload. Nothing when
+  // nothing was sent (the token changed, or the rows cannot be read: the reason in `problem`).
+  std::optional<UploadAnswer> UploadStep(const std::string& userName, const std::string& token, Transfer& transfer,
+                                         std::string* problem = nullptr);
 
   // Owning thread: the logged-in page's minute: the online minute and the periodic upload check,
   // while a token is held.

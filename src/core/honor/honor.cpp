@@ -161,10 +161,9 @@ GrantResult Grant(store::Database& db, const std::string& user, int type, int le
 }
 
 int CheckAll(store::Database& db, const std::string& user, std::time_t now) {
-  store::Recordset rs(db);
-  if (!OpenUserRow(rs, user) || rs.GetRecordCount() == 0) return 0;
-  rs.MoveFirst();
-  const UserCounters counters = CountersOfRow(rs);
+  store::UserRow row(db);
+  if (!row.Load(user) || !row.Found()) return 0;
+  const UserCounters counters = CountersOfRow(row);
   int granted = 0;
   for (const CHonor* category : Categories()) granted += category->Check(db, user, counters, now);
   return granted;

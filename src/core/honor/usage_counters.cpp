@@ -17,8 +17,8 @@ constexpr long long kMin = std::numeric_limits<std::int32_t>::min();
 std::int32_t Clamped(long long value) { return static_cast<std::int32_t>(std::clamp(value, kMin, kMax)); }
 void Add(std::int32_t& counter, long long amount) { counter = Clamped(static_cast<long long>(counter) + amount); }
 
-// Positions 3 to 7 of kz_user, in order.
-constexpr int kFirstClickPosition = 3;
+// The click and wheel columns of kz_user, in the order of CounterValues.
+constexpr const char* kClickColumns[5] = {"mouse_left", "mouse_right", "mouse_middle", "wheel_up", "wheel_down"};
 
 }  // namespace
 
@@ -76,28 +76,25 @@ void UsageCounters::AddMouseMessage(int message, int wheelDelta) {
 
 void UsageCounters::LoadFromStore(store::Database& db, const std::string& user) {
   owner_.Check("usage counters");
-  store::Recordset rs(db);
-  if (!OpenUserRow(rs, user) || rs.GetRecordCount() == 0) return;
-  rs.MoveFirst();
+  store::UserRow row(db);
+  if (!row.Load(user) || !row.Found()) return;
   long long v[5] = {};
-  for (int i = 0; i < 5; ++i) rs.GetFieldValue(kFirstClickPosition + i, v[i]);
-  long long distance = 0;
-  rs.GetFieldValue("move_distance", distance);
+  for (int i = 0; i < 5; ++i) v[i] = row.Integer(kClickColumns[i]);
+  const long long distance = row.Integer("move_distance");
   values_ = {Clamped(v[0]), Clamped(v[1]), Clamped(v[2]), Clamped(v[3]), Clamped(v[4]), Clamped(distance)};
   stored_ = pending_ = values_;
 }
 
 bool UsageCounters::SaveToStore(store::Database& db, const std::string& user) {
   owner_.Check("usage counters");
-  store::Recordset rs(db);
-  if (!OpenUserRow(rs, user)) return false;
-  if (rs.GetRecordCount() == 0) return true;  // nobody to count for
-  rs.MoveFirst();
-  if (!rs.Edit()) return false;
+  store::UserRow row(db);
+  if (!row.Load(user)) return false;
+  if (!row.Found()) return true;  // nobody to count for
+  if (!row.Edit()) return false;
   const std::int32_t clicks[5] = {values_.left, values_.right, values_.middle, values_.wheelUp, values_.wheelDown};
-  for (int i = 0; i < 5; ++i) rs.SetFieldValue(kFirstClickPosition + i, static_cast<long long>(clicks[i]));
-  rs.SetFieldValue("move_distance", static_cast<long long>(values_.distance));
-  if (!rs.Update()) return false;
+  for (int i = 0; i < 5; ++i) row.Set(kClickColumns[i], static_cast<long long>(clicks[i]));
+  row.Set("move_distance", static_cast<long long>(values_.distance));
+  if (!row.Update()) return false;
   pending_ = values_;
   return true;
 }

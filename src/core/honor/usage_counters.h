@@ -1,7 +1,7 @@
 #pragma once
 // The usage counters of the statistics page: left, right and middle clicks, wheel forward and
 // backward, and the distance travelled, held in memory for the current user, fed by the status
-// reports and stored in the user's kz_user row (positions 3 to 7 and move_distance).
+// reports and stored in the user's kz_user row (the click, wheel and move_distance columns).
 //
 // Owned by the window thread (the status report is handed there before it is applied).
 #include <cstdint>
@@ -47,8 +47,8 @@ class UsageCounters : public profile::SlotModel {
   // step forward when `wheelDelta` > 0, else backward. Other messages change nothing.
   void AddMouseMessage(int message, int wheelDelta);
 
-  // "select * from kz_user where user_name=?", positions 3 to 7 and move_distance; a missing row
-  // leaves the counters as they are.
+  // The user's row: mouse_left, mouse_right, mouse_middle, wheel_up, wheel_down, move_distance; a
+  // missing row leaves the counters as they are.
   void LoadFromStore(store::Database& db, const std::string& user) override;
   // The same row, edited; true (nothing written) when the user has no row.
   bool SaveToStore(store::Database& db, const std::string& user) override;

@@ -20,18 +20,10 @@ const CounterColumn kCounterColumns[] = {
 };
 const int kCounterColumnCount = sizeof kCounterColumns / sizeof kCounterColumns[0];
 
-UserCounters CountersOfRow(const store::Recordset& row) {
+UserCounters CountersOfRow(const store::UserRow& row) {
   UserCounters counters;
-  for (const CounterColumn& column : kCounterColumns) {
-    long long value = 0;
-    row.GetFieldValue(column.name, value);  // stays 0 when missing
-    counters.*column.member = value;
-  }
+  for (const CounterColumn& column : kCounterColumns) counters.*column.member = row.Integer(column.name);
   return counters;
-}
-
-bool OpenUserRow(store::Recordset& rs, const std::string& user) {
-  return rs.Open("select * from kz_user where user_name=?", {user});
 }
 
 }  // namespace kz::honor

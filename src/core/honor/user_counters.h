@@ -2,7 +2,7 @@
 // The counters of a user's kz_user row that the honor rules and the statistics read.
 #include <string>
 
-#include "store/database.h"
+#include "store/users.h"
 
 namespace kz::honor {
 
@@ -24,11 +24,7 @@ struct CounterColumn {
 extern const CounterColumn kCounterColumns[];
 extern const int kCounterColumnCount;
 
-// The current row of an open kz_user recordset; a missing or NULL column reads as 0.
-UserCounters CountersOfRow(const store::Recordset& row);
-
-// Opens "select * from kz_user where user_name=?" for `user`. True when the query ran; the
-// record count tells whether the user has a row.
-bool OpenUserRow(store::Recordset& rs, const std::string& user);
+// The counters of a loaded row; a missing or NULL column reads as 0.
+UserCounters CountersOfRow(const store::UserRow& row);
 
 }  // namespace kz::honor

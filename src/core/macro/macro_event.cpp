@@ -40,30 +40,54 @@ std::optional<int> ReadNumber(std::string_view field) {
   return static_cast<int>(value);
 }
 
+// Nothing but an optional "-" and digits, within the int range.
+bool IsWholeNumber(std::string_view field) {
+  size_t i = field.empty() || field[0] != '-' ? 0 : 1;
+  if (i >= field.size()) return false;
+  long long value = 0;
+  for (; i < field.size(); ++i) {
+    if (field[i] < '0' || field[i] > '9') return false;
+    value = value * 10 + (field[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  return field[0] == '-' ? -value >= INT_MIN : value <= INT_MAX;
+}
+
 }  // namespace
 
-std::vector<MacroEvent> ParseMacroValue(std::string_view text) {
-  std::vector<MacroEvent> events;
+MacroValueRead ReadMacroValue(std::string_view text) {
+  MacroValueRead read;
   size_t start = 0;
+  int row = 0;
   while (start < text.size()) {
     size_t end = text.find(';', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view piece = text.substr(start, end - start);
     start = end + 1;
+    ++row;
 
     std::optional<int> numbers[3];
     size_t fieldStart = 0;
     int count = 0;
-    while (count < 3 && fieldStart <= piece.size()) {
+    bool exact = true;
+    while (fieldStart <= piece.size()) {
       size_t comma = piece.find(',', fieldStart);
       if (comma == std::string_view::npos) comma = piece.size();
-      numbers[count++] = ReadNumber(piece.substr(fieldStart, comma - fieldStart));
+      const std::string_view field = piece.substr(fieldStart, comma - fieldStart);
+      if (count < 3) numbers[count] = ReadNumber(field);
+      exact = exact && count < 3 && IsWholeNumber(field);
+      ++count;
       fieldStart = comma + 1;
     }
-    if (count == 3 && numbers[0] && numbers[1] && numbers[2]) events.push_back({*numbers[0], *numbers[1], *numbers[2]});
+    if (count >= 3 && numbers[0] && numbers[1] && numbers[2])
+      read.events.push_back({*numbers[0], *numbers[1], *numbers[2]});
+    if (!exact || count != 3)
+      read.problems.push_back({row, std::string(piece), "a stored row is three numbers KEY,DOWN,DELAY"});
   }
-  return events;
+  return read;
 }
+
+std::vector<MacroEvent> ParseMacroValue(std::string_view text) { return ReadMacroValue(text).events; }
 
 std::string MacroEventText(const MacroEvent& event) {
   if (event.IsDelayRow()) return std::string();

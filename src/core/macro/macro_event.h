@@ -23,10 +23,26 @@ inline constexpr int kEventsPerBlock = 15;
 // "%d,%d,%d;" per event, delay rows included; "" for an empty macro.
 std::string FormatMacroValue(const std::vector<MacroEvent>& events);
 
+// A piece of a stored text that is not exactly three whole numbers: its place (1 for the piece
+// before the first ";"), its text and why.
+struct MacroValueProblem {
+  int row = 0;
+  std::string text;
+  std::string reason;
+};
+struct MacroValueRead {
+  std::vector<MacroEvent> events;
+  std::vector<MacroValueProblem> problems;
+};
+
 // Reads a stored text. The text may come from another installation or a downloaded document,
 // so pieces that are not three numbers (empty pieces, a missing field, letters) are skipped
 // rather than read as zeros; each number is read like atoi (blanks, sign, stops at the first
-// non-digit) and saturates at the int range.
+// non-digit) and saturates at the int range, and a fourth field is ignored. Every piece that is
+// not exactly KEY,DOWN,DELAY (each an optional "-" and digits within the int range) is named
+// in `problems`, whether it was skipped or read; a text typed by a user is refused for any.
+MacroValueRead ReadMacroValue(std::string_view text);
+// ReadMacroValue's events: how a stored row is read.
 std::vector<MacroEvent> ParseMacroValue(std::string_view text);
 
 // "81 kk hh ll" for a press, "82 kk hh ll" for a release: device key code, then the delay as a

@@ -21,23 +21,85 @@ bool LoadCurrentUser(Database& db, const std::string& password, CurrentUser& app
   }
   if (schemaVersion == "1.0") Migrate(db);
 
-  Recordset user(db);
-  if (!user.Open("select * from kz_user where user_name=?", {app.userName})) return false;
-  if (user.GetRecordCount() > 0) {
-    user.GetFieldValue(9, app.activeProfile);
-    user.GetFieldValue("sync_last", app.syncLast);
+  UserRow user(db);
+  if (!user.Load(app.userName)) return false;
+  if (user.Found()) {
+    app.activeProfile = static_cast<int>(user.Integer("profile_active"));
+    app.syncLast = user.Integer("sync_last");
   } else {
     if (!user.AddNew()) return false;
-    user.SetFieldValue(1, app.userName);
-    user.SetFieldValue(2, password);
-    for (int position = 3; position <= 8; ++position) user.SetFieldValue(position, 0LL);
-    user.SetFieldValue(9, 1LL);
-    user.SetFieldValue(10, 0LL);
+    user.Set("user_name", app.userName);
+    user.Set("user_pwd", password);
+    for (const char* counter : {"mouse_left", "mouse_right", "mouse_middle", "wheel_up", "wheel_down", "move_distance"})
+      user.Set(counter, 0LL);
+    user.Set("profile_active", 1LL);
+    // The table's default is 1; a new row has never been synchronised.
+    user.Set("sync_last", 0LL);
     if (!user.Update()) return false;
     app.activeProfile = 1;
   }
   if (app.activeProfile < 1 || app.activeProfile > kProfileCount) app.activeProfile = 1;
   return true;
+}
+
+bool UserRow::Load(const std::string& user) {
+  return rs_.Open("select * from kz_user where user_name=?", {user});
+}
+
+long long UserRow::Integer(const std::string& column) const {
+  long long value = 0;
+  if (Found()) rs_.GetFieldValue(column, value);
+  return value;
+}
+
+std::string UserRow::Text(const std::string& column) const {
+  std::string value;
+  if (Found()) rs_.GetFieldValue(column, value);
+  return value;
+}
+
+bool UserRow::Edit() {
+  if (!Found()) return false;
+  rs_.MoveFirst();
+  return rs_.Edit();
+}
+
+bool UserRow::AddNew() { return rs_.IsOpen() && rs_.AddNew(); }
+
+bool UserRow::Set(const std::string& column, const Value& value) { return rs_.SetFieldValue(column, value); }
+
+bool UserRow::Update() { return rs_.Update(); }
+
+bool StoreSyncVersion(Database& db, const std::string& userName, long long version) {
+  return db.Execute("update kz_user set sync_last=? where user_name=?", {version, userName});
+}
+
+bool StorePassword(Database& db, const std::string& userName, const std::string& password) {
+  return db.Execute("update kz_user set user_pwd=? where user_name=?", {password, userName});
+}
+
+bool AddOnlineMinute(Database& db, const std::string& userName) {
+  return db.Execute("update kz_user set online_time_min=online_time_min+1 where user_name=?", {userName});
+}
+
+bool DeleteUserRow(Database& db, const std::string& userName) {
+  return db.Execute("delete from kz_user where user_name=?", {userName});
+}
+
+std::string StoredPassword(Database& db, const std::string& userName) {
+  UserRow row(db);
+  return row.Load(userName) ? row.Text("user_pwd") : std::string();
+}
+
+long long StoredSyncVersion(Database& db, const std::string& userName) {
+  UserRow row(db);
+  return row.Load(userName) ? row.Integer("sync_last") : 0;
+}
+
+std::optional<int> StoredActiveProfile(Database& db, const std::string& userName) {
+  UserRow row(db);
+  if (!row.Load(userName) || !row.Found()) return std::nullopt;
+  return static_cast<int>(row.Integer("profile_active"));
 }
 
 bool OpenProfileRow(Recordset& rs, int profile, const std::string& user) {

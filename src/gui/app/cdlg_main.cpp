@@ -199,7 +199,6 @@ kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
       Button(id)->setHighlighted(id == kFirstProfile - 1 + profile);
     RefreshPages();
   };
-  host.honorCheck = options.honorCheck;
   host.busy = [](bool busy) {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();

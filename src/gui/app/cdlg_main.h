@@ -72,8 +72,6 @@ class CDlgMain : public kit::CDlgBase {
     bool useTray = true;
     // The account and sync threads: the service's address and the threads' timing.
     kz::cloud::SyncOptions sync;
-    // The honor check of the achievement pages, run after each login's sign-in bookkeeping.
-    std::function<void()> honorCheck;
     // Opens a page of the service in the browser; empty: QDesktopServices.
     std::function<bool(const QUrl&)> openUrl;
   };
