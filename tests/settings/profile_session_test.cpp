@@ -141,12 +141,12 @@ TEST_F(ProfileSessionTest, StatusReportsSendTheButtonsOnlyWhenTheyChangedOrMayBe
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
   EXPECT_EQ(Sends().size(), 6u) << "a change goes out";
 
-  profiles_.ForgetSentButtons();  // a new connection
+  profiles_.ForgetMouseState();  // a new connection
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
   EXPECT_EQ(Sends().size(), 9u);
 
   link_.refuseFrom = static_cast<int>(link_.sent.size());  // the mouse refuses the next write-back
-  profiles_.ForgetSentButtons();
+  profiles_.ForgetMouseState();
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
   link_.refuseFrom = -1;
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
