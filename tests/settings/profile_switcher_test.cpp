@@ -127,7 +127,7 @@ TEST_F(ProfileSwitcherTest, ASwitchSendsOnlyWhatTheMouseDoesNotHold) {
       StoreProfileTwo(p, c.change);
       if (byReport) {
         p.switcher.ReportRead(MouseReport());
-        p.switcher.SetReportsTaken([](bool) {});
+        p.switcher.SetReportsTaken([](bool, int) {});
         dispatcher_.RunPending();
       } else {
         ASSERT_TRUE(p.switcher.Switch(1, {}));
@@ -180,7 +180,7 @@ TEST_F(ProfileSwitcherTest, AMouseOfUnknownStateGetsTheWholeProfileAsTheTraySent
 TEST_F(ProfileSwitcherTest, ReportsReadBeforeTheSwitchWentOutLeaveTheNewProfileAlone) {
   Profiles p(db_, dispatcher_);
   int taken = 0;
-  p.switcher.SetReportsTaken([&](bool saved) {
+  p.switcher.SetReportsTaken([&](bool saved, int) {
     EXPECT_TRUE(saved);
     ++taken;
   });
@@ -279,15 +279,17 @@ TEST_F(ProfileSwitcherTest, ReportsThatQueuedUpAreStoredOnceAsIfOneByOne) {
   int commits = 0;
   sqlite3_commit_hook(
       db_.Handle(), [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
-  int taken = 0;
-  p.switcher.SetReportsTaken([&](bool saved) {
+  int taken = 0, count = 0;
+  p.switcher.SetReportsTaken([&](bool saved, int reports) {
     EXPECT_TRUE(saved);
     ++taken;
+    count += reports;
   });
   for (const device::StatusReport& r : reports) p.switcher.ReportRead(r);
   dispatcher_.RunPending();
   sqlite3_commit_hook(db_.Handle(), nullptr, nullptr);
   EXPECT_EQ(taken, 1);
+  EXPECT_EQ(count, 6);
   EXPECT_EQ(commits, 1) << "one save for the six reports";
   EXPECT_EQ(Rows(db_), oneByOne);
 }

@@ -67,7 +67,7 @@ void ProfileSwitcher::TakeQueued() {
   }
   if (!taken_) return;
   const bool saved = Take(reports);
-  taken_(saved);
+  taken_(saved, static_cast<int>(reports.size()));
 }
 
 bool ProfileSwitcher::Take(const std::vector<Stamped>& reports) {

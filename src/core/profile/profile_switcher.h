@@ -29,8 +29,8 @@ class ProfileSwitcher {
  public:
   // The switch's write: true when every command it needed went out.
   using Done = std::function<void(bool ok)>;
-  // Reports were taken on the owning thread: whether they were stored.
-  using ReportsTaken = std::function<void(bool saved)>;
+  // Reports were taken on the owning thread: whether they were stored, and how many there were.
+  using ReportsTaken = std::function<void(bool saved, int reports)>;
 
   ProfileSwitcher(ProfileSession& session, Dispatcher& dispatcher);
   ~ProfileSwitcher();
