@@ -24,13 +24,6 @@ class ProfileSessionTest : public kztest::ModelFixture {
     profiles_.SetActiveProfile(1);
   }
 
-  long long Number(const std::string& sql) {
-    store::Recordset rs(db_);
-    EXPECT_TRUE(rs.Open(sql));
-    long long n = -1;
-    rs.GetFieldValue(0, n);
-    return n;
-  }
   std::vector<std::string> Sends() const {
     std::vector<std::string> sends;
     for (const std::string& event : link_.events)

@@ -83,13 +83,6 @@ class ProfileSwitcherTest : public kztest::ModelFixture {
     ASSERT_TRUE(p.session.SaveAll());
     ASSERT_TRUE(p.session.SelectProfile(1));
   }
-  long long Number(const std::string& sql) {
-    store::Recordset rs(db_);
-    EXPECT_TRUE(rs.Open(sql));
-    long long n = -1;
-    rs.GetFieldValue(0, n);
-    return n;
-  }
 
   std::shared_ptr<device::SimulatedMouse> mouse_ = std::make_shared<device::SimulatedMouse>();
   QueueDispatcher dispatcher_;
