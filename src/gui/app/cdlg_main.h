@@ -4,9 +4,9 @@
 // and arrival monitor, the tray icon, the timers and the events the sync threads wait on.
 //
 // Everything here runs on the user-interface thread. The device reader hands each status report
-// over with a queued call; the page walks are the profile session's, and everything that goes to
-// the mouse goes through the services' writer thread, whose results come back queued: the window
-// never waits for the mouse.
+// to the profile switcher, which brings it (and any that queued up meanwhile) to this thread; the
+// page walks are the profile session's, and everything that goes to the mouse goes through the
+// services' writer thread, whose results come back queued: the window never waits for the mouse.
 #include <QPointer>
 #include <array>
 #include <ctime>
