@@ -199,13 +199,18 @@ TEST_F(ProfileSwitcherTest, ReportsReadBeforeTheSwitchWentOutLeaveTheNewProfileA
       << "the clicks are the user's, whichever profile";
   EXPECT_EQ(p.user.FirmwareVersion(), "1.2");
 
+  const unsigned beforeTheWrite = p.switcher.Stamp();  // a reader about to read
   p.writer.Release();  // the level goes out; reports from now on show profile 2
   EXPECT_EQ(mouse_->Trace().back(), "03 10 04 01 20 40 18 A4");
+  p.switcher.ReportRead(old, beforeTheWrite);  // handed over only now
+  dispatcher_.RunPending();
+  EXPECT_EQ(Number("select dpi_3 from main2 where profile_id=2"), 1200) << "stamped before the read";
+  EXPECT_EQ(taken, 2);
   device::StatusReport fresh = MouseReport();
   fresh.dpi[3] = 0x50;  // the mouse changed level 4 on its own meanwhile
   p.switcher.ReportRead(fresh);
   dispatcher_.RunPending();
-  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(taken, 3);
   EXPECT_EQ(Number("select dpi_3 from main2 where profile_id=2"), 1200);
   EXPECT_EQ(Number("select dpi_4 from main2 where profile_id=2"), 4000) << "a current report is taken";
 
@@ -222,7 +227,7 @@ TEST_F(ProfileSwitcherTest, ReportsReadBeforeTheSwitchWentOutLeaveTheNewProfileA
   p.switcher.SetReportsTaken({});
   p.switcher.ReportRead(old);
   dispatcher_.RunPending();
-  EXPECT_EQ(taken, 3) << "without a taker reports are let go";
+  EXPECT_EQ(taken, 4) << "without a taker reports are let go";
   EXPECT_EQ(Number("select dpi_4 from main2 where profile_id=1"), 4800);
 }
 

@@ -35,12 +35,12 @@ bool ProfileSwitcher::Switch(int profile, Done done) {
   return true;
 }
 
-void ProfileSwitcher::ReportRead(const device::StatusReport& report) {
+void ProfileSwitcher::ReportRead(const device::StatusReport& report, unsigned stamp) {
   bool first = false;
   {
     std::lock_guard lock(shared_->mutex);
     first = shared_->queued.empty();
-    shared_->queued.push_back({report, shared_->written.load()});
+    shared_->queued.push_back({report, stamp});
   }
   if (!first) return;  // the task already posted takes this one along
   std::weak_ptr<Shared> weak = shared_;
@@ -55,7 +55,7 @@ void ProfileSwitcher::SetReportsTaken(ReportsTaken taken) {
 }
 
 bool ProfileSwitcher::TakeReport(const device::StatusReport& report) {
-  return Take({{report, shared_->written.load()}});
+  return Take({{report, Stamp()}});
 }
 
 void ProfileSwitcher::TakeQueued() {

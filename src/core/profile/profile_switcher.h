@@ -43,8 +43,13 @@ class ProfileSwitcher {
   bool Switch(int profile, Done done);
 
   // Any thread: a report just read, to be taken on the owning thread by the ReportsTaken handler's
-  // owner. Without a handler, reports are let go.
-  void ReportRead(const device::StatusReport& report);
+  // owner. Without a handler, reports are let go. Stamped as it is handed over.
+  void ReportRead(const device::StatusReport& report) { ReportRead(report, Stamp()); }
+  // Any thread: the stamp for a report about to be read. A reader that takes it before each read
+  // and hands it over with the report leaves no moment between read and hand-over in which a
+  // switch's write could go out unnoticed.
+  unsigned Stamp() const { return shared_->written.load(); }
+  void ReportRead(const device::StatusReport& report, unsigned stamp);
   // Owning thread: who hears of the reports taken; empty lets further reports go.
   void SetReportsTaken(ReportsTaken taken);
   // Owning thread: takes one report at once, stamped now. The stored result.
