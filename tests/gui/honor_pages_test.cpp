@@ -33,9 +33,15 @@ struct HonorPagesFixture : kztest::WindowFixture {
     window->DeviceTimerTick();
     ASSERT_TRUE(handled.wait(5000));
   }
+  // Reports that queued up meanwhile are taken in one go; the signal says how many.
   void WaitForReports(int count) {
     QSignalSpy handled(window.get(), &CDlgMain::statusReportHandled);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.count() >= count; }, 5000));
+    auto taken = [&] {
+      int reports = 0;
+      for (const QList<QVariant>& arguments : handled) reports += arguments.at(0).toInt();
+      return reports;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken() >= count; }, 5000));
   }
   long long Column(const std::string& name) {
     kz::store::Recordset rs(Db());

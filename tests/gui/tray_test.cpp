@@ -1,6 +1,6 @@
 // The tray menu: the five profiles with the active one checked, and a choice that switches the
-// window's profile and writes every page of it to the mouse; the notifications of the mouse
-// coming and going.
+// window's profile and writes it to the mouse as the profile buttons do; the notifications of the
+// mouse coming and going.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -61,6 +61,31 @@ TEST_F(TrayTest, ChoosingAProfileSelectsItAndWritesAllOfItsPages) {
                                                       "03 09 11 00 FF 91 00 FF 91 00 00"}));
   EXPECT_TRUE(Logged("Start Write Data "));
   EXPECT_TRUE(Logged("Write Data Complete"));
+  EXPECT_TRUE(window->LastNotification().isEmpty());
+}
+
+TEST_F(TrayTest, TheProfileButtonsAndTheTraySwitchAlikeAndSendOnlyWhatDiffers) {
+  ASSERT_TRUE(Profiles().SelectProfile(3));
+  Profiles().MouseSettings().SetLevelValue(2, 1200);
+  ASSERT_TRUE(Profiles().SaveAll());
+  ASSERT_TRUE(Profiles().SelectProfile(1));
+  Open();
+  StopDeviceTimer();
+  WaitForMouse();
+
+  // The first switch finds the mouse in an unknown state: all of profile 3 goes out.
+  RunAndWait(CDlgMain::kFirstProfile + 2);
+  EXPECT_EQ(mouse->Trace().size(), 4u);
+  EXPECT_EQ(mouse->Trace().front(), "03 10 04 01 20 40 18 A4");
+  mouse->ClearTrace();
+  // Back to profile 1 in the tray, then to profile 3 with its button: one DPI level each time.
+  window->Tray()->ProfileAction(1)->trigger();
+  WaitForMouse();
+  EXPECT_TRUE(window->Button(CDlgMain::kFirstProfile)->isHighlighted());
+  RunAndWait(CDlgMain::kFirstProfile + 2);
+  EXPECT_EQ(Profiles().ActiveProfile(), 3);
+  EXPECT_EQ(mouse->Trace(), (std::vector<std::string>{"03 10 04 01 20 40 80 A4", "03 10 04 01 20 40 18 A4"}));
+  EXPECT_EQ(Settings().model().Settings().levels[2].value, 1200);
   EXPECT_TRUE(window->LastNotification().isEmpty());
 }
 

@@ -43,6 +43,14 @@ class ModelFixture : public ::testing::Test {
   std::vector<std::string> LogLines() const {
     return LogMessages(dir_ / "kz_log.txt");
   }
+  // The first column of the first row of a query.
+  long long Number(const std::string& sql) {
+    kz::store::Recordset rs(db_);
+    EXPECT_TRUE(rs.Open(sql));
+    long long n = -1;
+    rs.GetFieldValue(0, n);
+    return n;
+  }
   long long Main2RowCount() {
     kz::store::Recordset rs(db_);
     EXPECT_TRUE(rs.Open("select * from main2"));

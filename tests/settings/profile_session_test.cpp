@@ -24,13 +24,6 @@ class ProfileSessionTest : public kztest::ModelFixture {
     profiles_.SetActiveProfile(1);
   }
 
-  long long Number(const std::string& sql) {
-    store::Recordset rs(db_);
-    EXPECT_TRUE(rs.Open(sql));
-    long long n = -1;
-    rs.GetFieldValue(0, n);
-    return n;
-  }
   std::vector<std::string> Sends() const {
     std::vector<std::string> sends;
     for (const std::string& event : link_.events)
@@ -141,12 +134,12 @@ TEST_F(ProfileSessionTest, StatusReportsSendTheButtonsOnlyWhenTheyChangedOrMayBe
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
   EXPECT_EQ(Sends().size(), 6u) << "a change goes out";
 
-  profiles_.ForgetSentButtons();  // a new connection
+  profiles_.ForgetMouseState();  // a new connection
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
   EXPECT_EQ(Sends().size(), 9u);
 
   link_.refuseFrom = static_cast<int>(link_.sent.size());  // the mouse refuses the next write-back
-  profiles_.ForgetSentButtons();
+  profiles_.ForgetMouseState();
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));
   link_.refuseFrom = -1;
   ASSERT_TRUE(profiles_.ApplyStatusReport(Report()));

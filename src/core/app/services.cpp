@@ -20,9 +20,11 @@ Services::Services(ServiceParts parts)
   if (backend) device::InstallBackend(backend);
   profiles_ = std::make_unique<profile::ProfileSession>(db, session, pointer, *writer_, parts.pages);
   if (profiles_->HasPage(kCounterSlot)) profiles_->SetSlotModel(kCounterSlot, &counters_);
+  switcher_ = std::make_unique<profile::ProfileSwitcher>(*profiles_, dispatcher);
 }
 
 Services::~Services() {
+  switcher_.reset();
   profiles_.reset();
   writer_.reset();
   if (backend && device::CurrentBackend() == backend) device::InstallBackend(nullptr);

@@ -13,6 +13,7 @@
 #include "device/write_sequence.h"
 #include "honor/usage_counters.h"
 #include "profile/profile_session.h"
+#include "profile/profile_switcher.h"
 #include "settings/pointer_settings.h"
 #include "store/database.h"
 
@@ -50,6 +51,8 @@ class Services {
 
   device::SequenceWriter& Writer() { return *writer_; }
   profile::ProfileSession& Profiles() { return *profiles_; }
+  // Selects profiles and brings the mouse to them; takes the mouse's status reports.
+  profile::ProfileSwitcher& Switcher() { return *switcher_; }
   // The statistics page's usage counters; in the profile session's walks (slot kCounterSlot)
   // when the pages reach that slot.
   honor::UsageCounters& Counters() { return counters_; }
@@ -59,6 +62,7 @@ class Services {
   std::unique_ptr<device::SequenceWriter> writer_;
   honor::UsageCounters counters_;
   std::unique_ptr<profile::ProfileSession> profiles_;
+  std::unique_ptr<profile::ProfileSwitcher> switcher_;
 };
 
 enum class StoreResult { kOk, kNoDatabase, kNoUser };

@@ -106,50 +106,62 @@ void ProfileSession::ResetAll() {
 }
 
 device::WriteSequence ProfileSession::SlotWrite(int slot) const {
-  switch (slot) {
-    case kMouseSettingsSlot:
-      return mouse_.BuildWrite();
-    case kButtonSlot:
-      return options_.buttonPage ? buttons_.BuildWrite() : device::WriteSequence();
-    case kLightingSlot:
-      return lights_.BuildWrite();
-    default:
-      return {};
-  }
+  PartCommands carried;
+  return PageWrite(slot, carried, false);
 }
+
+namespace {
+
+size_t PartIndex(DevicePart part) { return static_cast<size_t>(part); }
+
+}  // namespace
 
 void ProfileSession::Write(const std::vector<int>& slots, Done done) {
   device::WriteSequence write;
-  ButtonCommands buttons;
+  PartCommands carried;
   for (int slot : slots)
-    if (HasPage(slot)) write.Append(PageWrite(slot, buttons));
-  Submit(std::move(write), buttons, std::move(done));
+    if (HasPage(slot)) write.Append(PageWrite(slot, carried, false));
+  Submit(std::move(write), carried, std::move(done));
 }
 
 void ProfileSession::WriteProfile(Done done) {
   device::WriteSequence write;
-  ButtonCommands buttons;
+  PartCommands carried;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!HasPage(slot)) continue;
-    device::WriteSequence page = PageWrite(slot, buttons);
+    device::WriteSequence page = PageWrite(slot, carried, false);
     if (!page.HasCommands()) continue;
     if (write.HasCommands()) write.Pause(settings::kCommandPauseMs);
     write.Append(page);
   }
-  Submit(std::move(write), buttons, std::move(done));
+  Submit(std::move(write), carried, std::move(done));
 }
 
-void ProfileSession::WriteAll(Done done) {
+device::WriteSequence ProfileSession::ProfileWalk(PartCommands& carried, bool onlyChanged) const {
   device::WriteSequence write;
-  ButtonCommands buttons;
   write.Log("Start Write Data ");
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!HasPage(slot)) continue;
-    write.Append(PageWrite(slot, buttons));
+    device::WriteSequence page = PageWrite(slot, carried, onlyChanged);
+    if (onlyChanged && !page.HasCommands()) continue;
+    write.Append(page);
     write.Pause(settings::kCommandPauseMs);
   }
   write.Log("Write Data Complete");
-  Submit(std::move(write), buttons, std::move(done));
+  return write;
+}
+
+void ProfileSession::WriteAll(Done done) {
+  PartCommands carried;
+  device::WriteSequence write = ProfileWalk(carried, false);
+  Submit(std::move(write), carried, std::move(done));
+}
+
+void ProfileSession::WriteChanges(Done done, std::function<void()> sent) {
+  PartCommands carried;
+  device::WriteSequence write = ProfileWalk(carried, true);
+  if (sent) write.Call(std::move(sent));
+  Submit(std::move(write), carried, std::move(done));
 }
 
 bool ProfileSession::FactoryReset(Done done) {
@@ -159,46 +171,105 @@ bool ProfileSession::FactoryReset(Done done) {
   return true;
 }
 
-bool ProfileSession::ApplyStatusReport(const device::StatusReport& report) {
+bool ProfileSession::ApplyStatusReport(const device::StatusReport& report) { return ApplyStatusReports({{report, true}}); }
+
+bool ProfileSession::ApplyStatusReports(const std::vector<ReceivedReport>& reports) {
   owner_.Check("profile session");
-  session_.SetFirmwareVersion(report.FirmwareText());
-  mouse_.ApplyDeviceStatus(report);
-  lights_.ApplyDeviceStatus(report);
-  const settings::MouseSettings& settings = mouse_.Settings();
-  const settings::DpiLevel& active = settings.levels[static_cast<size_t>(settings.activeLevel)];
-  for (SlotModel* model : slotModels_)
-    if (model) model->ApplyStatusReport(report, active.enabled ? active.value : 0);
-  bool saved = SaveAll();
+  if (reports.empty()) return true;
+  bool anyCurrent = false;
+  for (const ReceivedReport& received : reports) {
+    const device::StatusReport& report = received.report;
+    session_.SetFirmwareVersion(report.FirmwareText());
+    settings::MouseSettings described;
+    if (received.current) {
+      mouse_.ApplyDeviceStatus(report);
+      lights_.ApplyDeviceStatus(report);
+      NoteMouseState(report);
+      anyCurrent = true;
+      described = mouse_.Settings();
+    } else {
+      described = settings::MouseSettingsModel::WithDeviceStatus(mouse_.Settings(), report);
+    }
+    const settings::DpiLevel& active = described.levels[static_cast<size_t>(described.activeLevel)];
+    for (SlotModel* model : slotModels_)
+      if (model) model->ApplyStatusReport(report, active.enabled ? active.value : 0);
+  }
+  std::vector<int> userSlots;
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (SlotModelAt(slot)) userSlots.push_back(slot);
+  const bool saved = anyCurrent ? SaveAll() : Save(userSlots);
   if (options_.buttonPage) {
-    ButtonCommands buttons;
-    device::WriteSequence write = PageWrite(kButtonSlot, buttons);
+    PartCommands carried;
     // Every report would otherwise send the whole map and every macro again, seconds of traffic
     // for nothing; the mouse keeps what it was sent.
-    if (!(sentButtons_->valid && sentButtons_->commands == *buttons)) Submit(std::move(write), buttons, {});
+    device::WriteSequence write = PageWrite(kButtonSlot, carried, true);
+    if (write.HasCommands()) Submit(std::move(write), carried, {});
   }
   return saved;
 }
 
-void ProfileSession::ForgetSentButtons() { sentButtons_->valid = false; }
+void ProfileSession::ForgetMouseState() { *held_ = PartCommands(); }
 
-device::WriteSequence ProfileSession::PageWrite(int slot, ButtonCommands& buttons) const {
-  device::WriteSequence page = SlotWrite(slot);
-  if (slot == kButtonSlot && options_.buttonPage) buttons = page.Commands();
-  return page;
+void ProfileSession::NoteMouseState(const device::StatusReport& report) {
+  PartCommands& held = *held_;
+  const settings::MouseSettings& settings = mouse_.Settings();
+  // What the page could not take from the report stays unknown rather than pass for the mouse's.
+  held[PartIndex(DevicePart::kDpi)].reset();
+  held[PartIndex(DevicePart::kReport)].reset();
+  held[PartIndex(DevicePart::kLights)].reset();
+  if (settings::MouseSettingsModel::ReportNamesLevels(report))
+    held[PartIndex(DevicePart::kDpi)] = {settings::DpiCommand(settings)};
+  if (settings::ReportRateOfCode(report.reportRateCode) >= 0)
+    held[PartIndex(DevicePart::kReport)] = {settings::ReportCommand(settings)};
+  if (lights_.ShowsDeviceStatus(report)) held[PartIndex(DevicePart::kLights)] = {settings::LightCommand(lights_.Lights())};
 }
 
-void ProfileSession::Submit(device::WriteSequence sequence, const ButtonCommands& buttons, Done done) {
-  if (!buttons) {
+bool ProfileSession::Holds(DevicePart part, const std::vector<std::string>& commands) const {
+  const auto& held = (*held_)[PartIndex(part)];
+  return held && *held == commands;
+}
+
+device::WriteSequence ProfileSession::PageWrite(int slot, PartCommands& carried, bool onlyChanged) const {
+  auto carries = [&](DevicePart part, std::vector<std::string> commands) {
+    if (onlyChanged && Holds(part, commands)) return false;
+    carried[PartIndex(part)] = std::move(commands);
+    return true;
+  };
+  if (slot == kMouseSettingsSlot) {
+    const settings::MouseSettings& settings = mouse_.Settings();
+    const bool dpi = carries(DevicePart::kDpi, {settings::DpiCommand(settings)});
+    const bool report = carries(DevicePart::kReport, {settings::ReportCommand(settings)});
+    return dpi || report ? mouse_.BuildWrite(dpi, report) : device::WriteSequence();
+  }
+  if (slot == kLightingSlot)
+    return carries(DevicePart::kLights, {settings::LightCommand(lights_.Lights())}) ? lights_.BuildWrite()
+                                                                                    : device::WriteSequence();
+  if (slot == kButtonSlot && options_.buttonPage) {
+    // The map and every macro block: the macros are read to build them, so the page is built once.
+    device::WriteSequence page = buttons_.BuildWrite();
+    return carries(DevicePart::kButtons, page.Commands()) ? page : device::WriteSequence();
+  }
+  return {};
+}
+
+void ProfileSession::Submit(device::WriteSequence sequence, const PartCommands& carried, Done done) {
+  // Taken as held at once, so that reports arriving while the write is under way do not queue
+  // copies of it; a refusal makes the next write send the parts again.
+  bool carries = false;
+  for (size_t part = 0; part < carried.size(); ++part) {
+    if (!carried[part]) continue;
+    (*held_)[part] = carried[part];
+    carries = true;
+  }
+  if (!carries) {
     writer_.Submit(std::move(sequence), std::move(done));
     return;
   }
-  // Taken as sent at once, so that reports arriving while the write is under way do not queue
-  // copies of it; a refusal makes the next report send it again.
-  sentButtons_->valid = true;
-  sentButtons_->commands = *buttons;
-  std::weak_ptr<SentButtons> sent = sentButtons_;
-  writer_.Submit(std::move(sequence), [sent, done = std::move(done)](bool ok) {
-    if (auto buttons = sent.lock(); buttons && !ok) buttons->valid = false;
+  std::weak_ptr<PartCommands> held = held_;
+  writer_.Submit(std::move(sequence), [held, carried, done = std::move(done)](bool ok) {
+    if (auto parts = held.lock(); parts && !ok)
+      for (size_t part = 0; part < carried.size(); ++part)
+        if (carried[part]) (*parts)[part].reset();
     if (done) done(ok);
   });
 }

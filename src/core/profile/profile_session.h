@@ -14,6 +14,7 @@
 
 #include "base/session.h"
 #include "base/thread_owner.h"
+#include "device/status_report.h"
 #include "device/write_sequence.h"
 #include "profile/slot_model.h"
 #include "settings/button_model.h"
@@ -21,16 +22,24 @@
 #include "settings/mouse_settings_model.h"
 #include "store/database.h"
 
-namespace kz::device {
-struct StatusReport;
-}
-
 namespace kz::profile {
 
 inline constexpr int kSlotCount = 10;
 inline constexpr int kMouseSettingsSlot = 0;
 inline constexpr int kButtonSlot = 1;
 inline constexpr int kLightingSlot = 2;
+
+// The parts of what the mouse holds that go to it as separate commands.
+enum class DevicePart { kDpi, kReport, kButtons, kLights };
+inline constexpr int kDevicePartCount = 4;
+
+// A status report as the session takes it: `current` unless it was read before the last switch's
+// write had gone out. Such a report shows the mouse as it was, on the profile switched away from,
+// so only what belongs to the user (firmware version, usage counters) is taken from it.
+struct ReceivedReport {
+  device::StatusReport report;
+  bool current = true;
+};
 
 class ProfileSession {
  public:
@@ -90,6 +99,10 @@ class ProfileSession {
   // Every page in slot order with the mouse's pause after each, between "Start Write Data " and
   // "Write Data Complete"; a refusal stops it quietly (factory reset).
   void WriteAll(Done done);
+  // The same walk with only the parts that differ from what the mouse is known to hold (every part
+  // whose state on the mouse is unknown); a page with nothing to send gets no pause. `sent`, when
+  // given, runs on the sending thread once every command went out.
+  void WriteChanges(Done done, std::function<void()> sent = {});
   // Factory values on every page, stored, then written (WriteAll). False when they could not be
   // stored: then nothing is sent and `done` is not called.
   bool FactoryReset(Done done);
@@ -98,22 +111,26 @@ class ProfileSession {
   // the button assignments back unless the mouse already has exactly these. False when storing
   // failed (the pages still show the mouse's state).
   bool ApplyStatusReport(const device::StatusReport& report);
-  // The mouse may have lost what was sent (a new connection, another mouse): the next write-back
-  // goes out whatever was sent before.
-  void ForgetSentButtons();
+  // Several reports in the order read, stored once: the same rows as one ApplyStatusReport each.
+  // When none is current, the profile row is left alone and only the user's slot models are stored.
+  bool ApplyStatusReports(const std::vector<ReceivedReport>& reports);
+  // The mouse may have lost what was sent (a new connection, another mouse): the next write sends
+  // every part whatever was sent or reported before.
+  void ForgetMouseState();
 
  private:
-  // What the mouse was last sent for its buttons, shared with the writer's result callbacks, which
-  // may arrive after this object is gone.
-  struct SentButtons {
-    bool valid = false;
-    std::vector<std::string> commands;
-  };
-  // The button page's commands when a sequence carries them, so the write-back can tell what the
-  // mouse was sent without building the page's write (and reading its macros) a second time.
-  using ButtonCommands = std::optional<std::vector<std::string>>;
-  device::WriteSequence PageWrite(int slot, ButtonCommands& buttons) const;
-  void Submit(device::WriteSequence sequence, const ButtonCommands& buttons, Done done);
+  // What the mouse is known to hold, part by part: the commands last sent to it (taken as held as
+  // soon as they are handed to the writer, and forgotten when it refuses them) or what the last
+  // current report showed. Shared with the writer's result callbacks, which may arrive after this
+  // object is gone.
+  using PartCommands = std::array<std::optional<std::vector<std::string>>, kDevicePartCount>;
+  // Builds the slot's write; `carried` gets the commands of each part it carries. With
+  // `onlyChanged` the parts the mouse holds already are left out.
+  device::WriteSequence PageWrite(int slot, PartCommands& carried, bool onlyChanged) const;
+  device::WriteSequence ProfileWalk(PartCommands& carried, bool onlyChanged) const;
+  bool Holds(DevicePart part, const std::vector<std::string>& commands) const;
+  void NoteMouseState(const device::StatusReport& report);
+  void Submit(device::WriteSequence sequence, const PartCommands& carried, Done done);
 
   store::Database& db_;
   Session& session_;
@@ -123,7 +140,7 @@ class ProfileSession {
   settings::ButtonModel buttons_;
   settings::LightingModel lights_;
   int activeProfile_ = 1;
-  std::shared_ptr<SentButtons> sentButtons_ = std::make_shared<SentButtons>();
+  std::shared_ptr<PartCommands> held_ = std::make_shared<PartCommands>();
   std::array<SlotModel*, kSlotCount> slotModels_{};
   ThreadOwner owner_;
 };

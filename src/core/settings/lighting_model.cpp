@@ -95,6 +95,13 @@ void LightingModel::ApplyDeviceStatus(const device::StatusReport& report) {
   }
 }
 
+bool LightingModel::ShowsDeviceStatus(const device::StatusReport& report) const {
+  const int colour[kLightCount] = {report.light1Rgb, report.light2Rgb};
+  for (int i = 0; i < kLightCount; ++i)
+    if (!lights_[static_cast<size_t>(i)].on && (colour[i] & 0xFFFFFF) != 0) return false;
+  return true;
+}
+
 void LightingModel::SelectLight(int index) {
   if (index >= 0 && index < kLightCount) edited_ = index;
 }

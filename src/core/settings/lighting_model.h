@@ -48,6 +48,9 @@ class LightingModel {
   void ResetToDefaults();
   // Breath, colour and speed from the mouse; on flags stay as they are.
   void ApplyDeviceStatus(const device::StatusReport& report);
+  // After ApplyDeviceStatus: the light command of this model is what the mouse shows. Not so
+  // while a light is off here yet lit on the mouse, as the report carries no on flags.
+  bool ShowsDeviceStatus(const device::StatusReport& report) const;
 
   // User actions.
   void SelectLight(int index);

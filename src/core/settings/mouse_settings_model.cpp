@@ -18,18 +18,22 @@ int Step(int step) { return std::clamp(step, 0, kMaxStep); }
 MouseSettingsModel::MouseSettingsModel(store::Database& db, std::shared_ptr<PointerSettings> pointer, DeviceLink link)
     : db_(db), pointer_(pointer ? std::move(pointer) : std::make_shared<InMemoryPointerSettings>()), link_(std::move(link)) {}
 
-WriteSequence MouseSettingsModel::BuildWrite() const {
+WriteSequence MouseSettingsModel::BuildWrite(bool dpi, bool report) const {
   owner_.Check("mouse settings");
   WriteSequence write;
-  std::string dpi = DpiCommand(settings_);
-  write.Log(" 1.start write dpi " + dpi);
-  write.Send(dpi);
-  write.Log(" write dpi ok");
-  write.Pause(kCommandPauseMs);
-  std::string report = ReportCommand(settings_);
-  write.Log(" 2.start write report " + report);
-  write.Send(report);
-  write.Log(" write report ok");
+  if (dpi) {
+    std::string command = DpiCommand(settings_);
+    write.Log(" 1.start write dpi " + command);
+    write.Send(command);
+    write.Log(" write dpi ok");
+  }
+  if (dpi && report) write.Pause(kCommandPauseMs);
+  if (report) {
+    std::string command = ReportCommand(settings_);
+    write.Log(" 2.start write report " + command);
+    write.Send(command);
+    write.Log(" write report ok");
+  }
   return write;
 }
 
@@ -101,19 +105,19 @@ void MouseSettingsModel::ResetToDefaults() {
 
 void MouseSettingsModel::ApplyDeviceStatus(const device::StatusReport& report) {
   owner_.Check("mouse settings");
-  MouseSettings next = settings_;
-  bool anyLevel = false;
+  settings_ = WithDeviceStatus(settings_, report);
+}
+
+MouseSettings MouseSettingsModel::WithDeviceStatus(MouseSettings settings, const device::StatusReport& report) {
+  MouseSettings next = settings;
   for (int level = 0; level < kDpiLevelCount; ++level) {
     int units = report.dpi[static_cast<size_t>(level)];
     DpiLevel& target = next.levels[static_cast<size_t>(level)];
     target.enabled = units != 0;
-    if (units != 0) {
-      target.value = std::clamp(units * kDpiUnit, kMinDpi, kMaxDpi);
-      anyLevel = true;
-    }
+    if (units != 0) target.value = std::clamp(units * kDpiUnit, kMinDpi, kMaxDpi);
   }
   // A report without a single level names no usable DPI state; the page keeps its levels.
-  if (anyLevel) {
+  if (ReportNamesLevels(report)) {
     int position = report.activeDpiLevel;
     int level = LevelAtPosition(next, position);
     if (level < 0) {
@@ -124,15 +128,20 @@ void MouseSettingsModel::ApplyDeviceStatus(const device::StatusReport& report) {
       level = keep ? next.activeLevel : LevelAtPosition(next, 1);
     }
     next.activeLevel = level;
-    settings_.levels = next.levels;
-    settings_.activeLevel = next.activeLevel;
+    settings.levels = next.levels;
+    settings.activeLevel = next.activeLevel;
   }
   int rate = ReportRateOfCode(report.reportRateCode);
-  if (rate >= 0) settings_.reportRate = rate;
-  settings_.sense = SensitivityStepOf(report.sense);
-  settings_.sensitivityX = SensitivityStepOf(report.sensitivityX);
-  settings_.sensitivityY = SensitivityStepOf(report.sensitivityY);
-  settings_.sensitivitySwitch = report.sensitivitySwitch != 0;
+  if (rate >= 0) settings.reportRate = rate;
+  settings.sense = SensitivityStepOf(report.sense);
+  settings.sensitivityX = SensitivityStepOf(report.sensitivityX);
+  settings.sensitivityY = SensitivityStepOf(report.sensitivityY);
+  settings.sensitivitySwitch = report.sensitivitySwitch != 0;
+  return settings;
+}
+
+bool MouseSettingsModel::ReportNamesLevels(const device::StatusReport& report) {
+  return std::any_of(report.dpi.begin(), report.dpi.end(), [](unsigned char units) { return units != 0; });
 }
 
 void MouseSettingsModel::SelectLevel(int level) {

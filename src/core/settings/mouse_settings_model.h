@@ -32,8 +32,9 @@ class MouseSettingsModel {
   void SetSettings(const MouseSettings& settings) { settings_ = Normalized(settings); }
 
   // Page operations.
-  // The DPI command, a pause, the report command, with their log lines.
-  WriteSequence BuildWrite() const;
+  // The DPI command, a pause, the report command, with their log lines; either of the two alone
+  // (no pause) when the other is left out.
+  WriteSequence BuildWrite(bool dpi = true, bool report = true) const;
   // Sends BuildWrite() on the model's own link; false at the first refusal.
   bool WriteToDevice();
   // kLoaded applies the stored desktop settings and reads them back; kNoRow and kFailed change
@@ -48,6 +49,10 @@ class MouseSettingsModel {
   // read back from the desktop, nothing is applied.
   void ResetToDefaults();
   void ApplyDeviceStatus(const device::StatusReport& report);
+  // `settings` as ApplyDeviceStatus leaves them (what the report says of the mouse, over them).
+  static MouseSettings WithDeviceStatus(MouseSettings settings, const device::StatusReport& report);
+  // The report holds at least one DPI level (without one the levels are left as they were).
+  static bool ReportNamesLevels(const device::StatusReport& report);
 
   // User actions of the page (levels are indexes 0..3).
   void SelectLevel(int level);

@@ -39,7 +39,7 @@
 #include "gui/update/cdlg_support.h"
 #include "gui/settings/cdlg_msetting.h"
 #include "profile/profile_session.h"
-#include "store/users.h"
+#include "profile/profile_switcher.h"
 
 namespace kzgui {
 namespace {
@@ -114,6 +114,7 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
     : kit::CDlgBase(parent, Qt::Window | Qt::FramelessWindowHint),
       services_(*options.services),
       session_(options.services->Profiles()),
+      switcher_(options.services->Switcher()),
       commandLine_(options.services->values.commandLine) {
   setWindowTitle("KZ Mouse");
   setWindowIcon(AppIcon());
@@ -126,7 +127,9 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
 
   services_.session.SetLastUploadTime(services_.clock.now());
-  SelectProfile(session_.ActiveProfile());
+  // The mouse is written on a switch, not at start: its status reports bring the pages to it.
+  session_.SelectProfile(session_.ActiveProfile());
+  ShowActiveProfile();
   StartDevice();
 
   deviceTimer_ = new QTimer(this);
@@ -229,7 +232,7 @@ void CDlgMain::CreateTray(bool showIcon) {
   });
   connect(trayMenu_, &TrayMenu::openChosen, this, [this] { RunCommand(kTrayOpen); });
   connect(trayMenu_, &TrayMenu::exitChosen, this, [this] { RunCommand(kTrayExit); });
-  connect(trayMenu_, &TrayMenu::profileChosen, this, &CDlgMain::SwitchProfile);
+  connect(trayMenu_, &TrayMenu::profileChosen, this, &CDlgMain::SelectProfile);
   // Qt shows the icon through the desktop's StatusNotifier host where one runs, else in an X11
   // tray; with neither, hiding minimises instead.
   if (!showIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -242,15 +245,6 @@ void CDlgMain::CreateTray(bool showIcon) {
   tray_->show();
 }
 
-void CDlgMain::SwitchProfile(int profile) {
-  if (profile < 1 || profile > kz::store::kProfileCount) return;
-  RunCommand(kFirstProfile - 1 + profile);
-  std::weak_ptr<bool> alive = alive_;
-  session_.WriteAll([this, alive](bool ok) {
-    if (!alive.expired() && !ok) Notify(QStringLiteral("失败，设备可能未接入电脑!"));
-  });
-}
-
 void CDlgMain::Notify(const QString& text) {
   lastNotification_ = text;
   if (tray_ && tray_->isVisible() && QSystemTrayIcon::supportsMessages())
@@ -260,12 +254,10 @@ void CDlgMain::Notify(const QString& text) {
 void CDlgMain::StartDevice() {
   // The reader's thread only hands reports over; this object takes them on its own thread.
   std::weak_ptr<bool> alive = alive_;
+  switcher_.SetReportsTaken([this](bool saved, int reports) { ReportsTaken(saved, reports); });
+  kz::profile::ProfileSwitcher& switcher = switcher_;
   reader_ = std::make_unique<kz::device::DeviceReader>(
-      [this, alive](const kz::device::StatusReport& report) {
-        services_.dispatcher.Post([this, alive, report] {
-          if (!alive.expired()) HandleStatusReport(report);
-        });
-      },
+      [&switcher](const kz::device::StatusReport& report) { switcher.ReportRead(report); },
       [this, alive] {
         services_.dispatcher.Post([this, alive] {
           if (!alive.expired()) MouseLeft();
@@ -318,9 +310,16 @@ void CDlgMain::SelectTab(int slot) {
 }
 
 void CDlgMain::SelectProfile(int profile) {
-  if (profile < 1 || profile > kz::store::kProfileCount) return;
-  for (int id = kFirstProfile; id <= kLastProfile; ++id) Button(id)->setHighlighted(id == kFirstProfile - 1 + profile);
-  session_.SelectProfile(profile);
+  std::weak_ptr<bool> alive = alive_;
+  const bool switched = switcher_.Switch(profile, [this, alive](bool ok) {
+    if (!alive.expired() && !ok) Notify(QStringLiteral("失败，设备可能未接入电脑!"));
+  });
+  if (switched) ShowActiveProfile();
+}
+
+void CDlgMain::ShowActiveProfile() {
+  const int active = kFirstProfile - 1 + session_.ActiveProfile();
+  for (int id = kFirstProfile; id <= kLastProfile; ++id) Button(id)->setHighlighted(id == active);
   RefreshPages();
 }
 
@@ -433,13 +432,13 @@ void CDlgMain::DeviceTimerTick() {
     ask.Send("03F9");
     services_.Writer().Submit(std::move(ask), {});
   } else {
-    session_.ForgetSentButtons();  // a new connection: the mouse may not be the one written before
+    session_.ForgetMouseState();  // a new connection: the mouse may not be the one written before
     reader_->Start();
   }
 }
 
 void CDlgMain::MouseArrived() {
-  session_.ForgetSentButtons();
+  session_.ForgetMouseState();
   deviceTimer_->start(kDeviceTimerMs);
   Notify(QStringLiteral("鼠标已连接"));
 }
@@ -453,7 +452,10 @@ bool CDlgMain::DeviceTimerActive() const { return deviceTimer_->isActive(); }
 
 void CDlgMain::HandleStatusReport(const kz::device::StatusReport& report) {
   if (shutDown_) return;
-  const bool saved = session_.ApplyStatusReport(report);
+  ReportsTaken(switcher_.TakeReport(report), 1);
+}
+
+void CDlgMain::ReportsTaken(bool saved, int reports) {
   RefreshPages();
   // Reports come every second while the store fails; the user hears of it once, when it starts.
   if (!saved && lastReportSaved_) {
@@ -466,7 +468,7 @@ void CDlgMain::HandleStatusReport(const kz::device::StatusReport& report) {
   services_.session.SetLastUploadTime(services_.clock.now());
   uploadRequest_.Set();
   update();
-  emit statusReportHandled();
+  emit statusReportHandled(reports);
 }
 
 void CDlgMain::PaintBackground(QPainter& painter) {
@@ -505,6 +507,7 @@ void CDlgMain::Shutdown() {
     reader_->Stop();
     reader_->Join();
   }
+  switcher_.SetReportsTaken({});  // reports still queued are let go with the window
   // The last upload is requested, the threads told to end, and given their second.
   if (sync_) sync_->Shutdown();
   // A request cut short by the shutdown never answers: its wait cursor goes with it.

@@ -4,9 +4,9 @@
 // and arrival monitor, the tray icon, the timers and the events the sync threads wait on.
 //
 // Everything here runs on the user-interface thread. The device reader hands each status report
-// over with a queued call; the page walks are the profile session's, and everything that goes to
-// the mouse goes through the services' writer thread, whose results come back queued: the window
-// never waits for the mouse.
+// to the profile switcher, which brings it (and any that queued up meanwhile) to this thread; the
+// page walks are the profile session's, and everything that goes to the mouse goes through the
+// services' writer thread, whose results come back queued: the window never waits for the mouse.
 #include <QPointer>
 #include <array>
 #include <ctime>
@@ -28,6 +28,7 @@ class Services;
 }
 namespace kz::profile {
 class ProfileSession;
+class ProfileSwitcher;
 }
 namespace kz::cloud {
 class Account;
@@ -89,6 +90,8 @@ class CDlgMain : public kit::CDlgBase {
   // Saves all pages and writes the shown page to the mouse; tells the user how it went once the
   // mouse has answered.
   void Apply();
+  // A profile chosen with the profile buttons or in the tray: made active, its pages shown, and
+  // what the mouse needs of it written (the profile switcher's); a refusal is told in the tray.
   void SelectProfile(int profile);
   // A command of the window (button ids 2000 to 2015, tray menu ids).
   void RunCommand(int id);
@@ -106,9 +109,6 @@ class CDlgMain : public kit::CDlgBase {
   QSystemTrayIcon* TrayIcon() const { return tray_; }
   // The tray's menu; it exists also where the desktop shows no tray.
   TrayMenu* Tray() const { return trayMenu_; }
-  // A profile chosen in the tray: selected as the profile buttons select it, then every page of it
-  // written to the mouse, so that the mouse follows at once.
-  void SwitchProfile(int profile);
   // The last short notification of the tray (the mouse arrived or left, a switch failed).
   QString LastNotification() const { return lastNotification_; }
 
@@ -120,7 +120,7 @@ class CDlgMain : public kit::CDlgBase {
   // The reader ended by itself: the mouse was unplugged or stopped answering.
   void MouseLeft();
   // Takes one status report on this thread: pages, firmware version, save, button write-back,
-  // upload request.
+  // upload request. Reports of the reader come through the profile switcher, queued ones together.
   void HandleStatusReport(const kz::device::StatusReport& report);
   bool ReaderRunning() const;
   // A tick of timer 3: stores the usage counters when they changed since they were last stored
@@ -137,8 +137,9 @@ class CDlgMain : public kit::CDlgBase {
   std::time_t LastUploadTime() const;
 
  signals:
-  // A status report was taken (after the pages were saved): lets tests and panels follow.
-  void statusReportHandled();
+  // Status reports were taken (after the pages were saved), `reports` of them in one save: lets
+  // tests and panels follow.
+  void statusReportHandled(int reports);
   // The window asks the program to end (quit buttons, tray menu, closing the window).
   void quitRequested();
 
@@ -154,6 +155,10 @@ class CDlgMain : public kit::CDlgBase {
   void CreateTray(bool showIcon);
   void StartDevice();
   void SelectTab(int slot);
+  // The active profile's button highlighted and its pages shown.
+  void ShowActiveProfile();
+  // Status reports were taken into the pages (and stored, or not).
+  void ReportsTaken(bool saved, int reports);
   void ShowPanel();
   void HideEverything();
   void Shutdown();
@@ -168,6 +173,7 @@ class CDlgMain : public kit::CDlgBase {
 
   kz::app::Services& services_;
   kz::profile::ProfileSession& session_;
+  kz::profile::ProfileSwitcher& switcher_;
   const std::string commandLine_;
   // Results of the writer thread may come back after the window is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
