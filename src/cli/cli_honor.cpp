@@ -140,8 +140,8 @@ int RunSim(const Invocation& call) {
     if (problem.empty()) problem = "a command is missing";
     return Fail(call, kExitUsage, ShowableText(problem) + " (see sim --help)");
   }
-  const char* path = std::getenv(device::kSimControlVariable);
-  if (path == nullptr || *path == '\0')
+  const std::string& path = call.options.device.controlPath;
+  if (path.empty())
     return Fail(call, kExitFailure,
                 std::string(device::kSimControlVariable) +
                     " is not set: it names the control FIFO of a running kzMouse --simulate");

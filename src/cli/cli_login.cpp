@@ -110,7 +110,8 @@ int RunLogin(const Invocation& call) {
     score = s;
     level = l;
   };
-  cloud::SyncEngine engine(*services, {uploadQuit, uploadRequest, userAction, pollQuit}, host);
+  cloud::SyncEngine engine(*services, {uploadQuit, uploadRequest, userAction, pollQuit}, host,
+                           {.apiBase = call.options.apiBase});
   cloud::Account account(engine);
   bool finished = false, loggedIn = false;
   if (account.Login(nameField, password, [&](bool shown) {
@@ -196,7 +197,7 @@ int RunStatus(const Invocation& call) {
     *call.out << "service version: unknown (not logged in)\n";
     return kExitOk;
   }
-  const cloud::VersionAnswer answer = cloud::GetServiceVersion(user, logged.session.token);
+  const cloud::VersionAnswer answer = cloud::GetServiceVersion(user, logged.session.token, nullptr, call.options.apiBase);
   if (answer.outcome == cloud::CallOutcome::kOk) *call.out << "service version: " << answer.version << "\n";
   else if (answer.outcome == cloud::CallOutcome::kRefused) *call.out << "service version: unknown (token refused)\n";
   else *call.out << "service version: unknown (the service cannot be reached)\n";
@@ -214,7 +215,7 @@ int RunUpload(const Invocation& call) {
   std::string document, problem;
   if (!cloud::BuildSyncDocumentText(services.db, user, document, &problem))
     return Fail(call, kExitFailure, "cannot read the rows of " + Quote(user) + ": " + ShowableText(problem));
-  const cloud::UploadAnswer answer = cloud::PostDocument(user, logged.session.token, document);
+  const cloud::UploadAnswer answer = cloud::PostDocument(user, logged.session.token, document, nullptr, call.options.apiBase);
   if (answer.outcome == cloud::CallOutcome::kNoConnection)
     return Fail(call, kExitFailure, "the service cannot be reached");
   if (answer.outcome == cloud::CallOutcome::kRefused) return Refused(call, logged);
@@ -232,11 +233,11 @@ int RunDownload(const Invocation& call) {
   app::Services& services = *logged.services;
   const std::string user = services.session.UserName();
   if (!logged.held) return NotLoggedIn(call, user);
-  const cloud::VersionAnswer version = cloud::GetServiceVersion(user, logged.session.token);
+  const cloud::VersionAnswer version = cloud::GetServiceVersion(user, logged.session.token, nullptr, call.options.apiBase);
   if (version.outcome == cloud::CallOutcome::kNoConnection)
     return Fail(call, kExitFailure, "the service cannot be reached");
   if (version.outcome == cloud::CallOutcome::kRefused) return Refused(call, logged);
-  const cloud::DownloadAnswer answer = cloud::GetDocument(user, logged.session.token);
+  const cloud::DownloadAnswer answer = cloud::GetDocument(user, logged.session.token, nullptr, call.options.apiBase);
   if (answer.outcome == cloud::CallOutcome::kNoConnection)
     return Fail(call, kExitFailure, "the service cannot be reached");
   // The token was just taken for the version, so a refusal here is of the copy (none stored yet).

@@ -88,7 +88,7 @@ int RunUpdate(const Invocation& call) {
   const std::string manifestPath = folder + "/kzver.txt";
   std::atomic<bool> never{false};
   update::Manifest manifest;
-  const bool fetched = update::DownloadVerified(*downloader, update::ManifestUrl(), manifestPath, "", {}, never) &&
+  const bool fetched = update::DownloadVerified(*downloader, update::ManifestUrlFor(call.options.updateHost), manifestPath, "", {}, never) &&
                        update::ReadManifestFile(manifestPath, manifest);
   update::DeleteFolder(folder);
   if (!fetched || manifest.ver.empty()) {

@@ -11,6 +11,7 @@ namespace kz::app {
 
 Services::Services(ServiceParts parts)
     : values(std::move(parts.values)),
+      options(std::move(parts.options)),
       dispatcher(*parts.dispatcher),
       backend(std::move(parts.backend)),
       pointer(parts.pointer ? std::move(parts.pointer) : std::make_shared<settings::InMemoryPointerSettings>()),

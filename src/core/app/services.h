@@ -1,11 +1,12 @@
 #pragma once
-// What the program is made of at run time, made once at start and passed down: the database
-// connection, the desktop's pointer settings, the mouse (its HID backend and the writer that
+// What the program is made of at run time, made once at start and passed down: the run's options,
+// the database connection, the desktop's pointer settings, the mouse (its HID backend and the writer that
 // talks to it), the dispatcher to the owning thread, the session values, the clock and the
 // profile session over the page models. Nothing of it is a hidden process-wide singleton, so a
 // test builds its own with fakes and never reaches the real desktop, mouse or home folder.
 #include <memory>
 
+#include "app/options.h"
 #include "base/clock.h"
 #include "base/dispatcher.h"
 #include "base/session.h"
@@ -20,6 +21,7 @@ namespace kz::app {
 
 struct ServiceParts {
   ProcessValues values;
+  Options options;
   Dispatcher* dispatcher = nullptr;  // required
   // Installed as the HID layer's backend for the services' life; nullptr leaves the HID layer as
   // it is.
@@ -41,6 +43,7 @@ class Services {
   Services& operator=(const Services&) = delete;
 
   const ProcessValues values;
+  const Options options;
   Dispatcher& dispatcher;
   const std::shared_ptr<device::HidBackend> backend;
   const std::shared_ptr<settings::PointerSettings> pointer;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/handoff.h"
+#include "app/options.h"
 #include "app/services.h"
 #include "app/single_instance.h"
 #include "base/notify.h"
@@ -117,15 +118,16 @@ int RunApplication(const std::vector<std::string>& args, const StartupHooks& hoo
       hooks.makeDispatcher ? hooks.makeDispatcher() : std::make_unique<QueueDispatcher>();
   ServiceParts parts;
   parts.values = values;
+  parts.options = ReadProcessOptions(args);
   parts.dispatcher = dispatcher.get();
-  parts.backend = device::MakeBackend(device::SimulationRequested());
+  parts.backend = device::MakeBackend(parts.options.device);
   parts.pointer = DesktopPointerSettingsFor(values.dataDir);
   parts.pages = hooks.pages;
   Services services(std::move(parts));
   // KZMOUSE_SIM_CONTROL lets demos and tests outside the process drive the simulated mouse.
   std::unique_ptr<device::SimControl> simControl;
   if (auto simulated = std::dynamic_pointer_cast<device::SimulatedMouse>(services.backend))
-    simControl = device::SimControl::FromEnvironment(simulated);
+    simControl = device::SimControl::ForProgram(simulated, services.options.device.controlPath);
 
   store::Database& db = services.db;
   if (OpenStoreAndUser(services, kWindowBusyTimeoutMs) == StoreResult::kNoDatabase) return 1;

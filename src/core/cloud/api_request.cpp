@@ -1,7 +1,6 @@
 #include "cloud/api_request.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <ostream>
 
@@ -17,9 +16,8 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
-std::string ApiBase() {
-  const char* value = std::getenv("KZMOUSE_API_BASE");
-  std::string base = value ? value : "";
+std::string ApiBase(const std::string& setting) {
+  std::string base = setting;
   if (!StartsWith(base, "http://") && !StartsWith(base, "https://")) return kDefaultApiBase;
   if (base.back() != '/') base += '/';
   return base;

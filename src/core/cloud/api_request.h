@@ -11,9 +11,10 @@ namespace kz::cloud {
 // The compiled-in base address: the kz-service of this machine.
 inline constexpr const char* kDefaultApiBase = "http://127.0.0.1:4777/";
 
-// The web API base address: KZMOUSE_API_BASE when it holds an http:// or https:// address, else
-// the compiled-in one; always ending in "/", as paths are appended to it directly.
-std::string ApiBase();
+// The web API base address of a setting (KZMOUSE_API_BASE): the setting when it is an http:// or
+// https:// address, else the compiled-in one; always ending in "/", as paths are appended to it
+// directly.
+std::string ApiBase(const std::string& setting = "");
 
 // Where the reply text of each completed call is echoed, followed by a line end (a diagnostic
 // aid); nullptr, the default, echoes nothing, since replies hold session tokens and the user's

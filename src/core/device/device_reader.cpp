@@ -64,7 +64,7 @@ void DeviceReader::Join() {
 }
 
 void DeviceReader::Run() {
-  SendCommandText("03F9");
+  SendCommandText(StatusRequestCommand());
   Log("send 03f9");
   unsigned char buffer[kReportBufferSize];
   for (;;) {

@@ -3,7 +3,6 @@
 #include "device/hidapi_backend.h"
 #include "device/sim_mouse.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -57,13 +56,8 @@ const char* BaseText(int code) {
 
 }  // namespace
 
-bool SimulationRequested() {
-  const char* choice = std::getenv("KZMOUSE_DEVICE");
-  return choice != nullptr && std::strcmp(choice, "sim") == 0;
-}
-
-std::shared_ptr<HidBackend> MakeBackend(bool simulate) {
-  if (simulate) return SimulatedMouse::FromEnvironment();
+std::shared_ptr<HidBackend> MakeBackend(const BackendOptions& options) {
+  if (options.simulate) return SimulatedMouse::ForProgram(options.statePath, options.tracePath);
   return std::make_shared<HidapiBackend>();
 }
 

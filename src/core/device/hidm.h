@@ -70,10 +70,15 @@ int CheckWriteArguments(const unsigned char* bytes, int count, std::string& erro
 void InstallBackend(std::shared_ptr<HidBackend> backend);
 // The installed backend, or nullptr.
 std::shared_ptr<HidBackend> CurrentBackend();
-// True when the environment asks for the simulated mouse (KZMOUSE_DEVICE=sim).
-bool SimulationRequested();
-// A new backend: the simulated mouse (state and trace files from the environment) or hidapi.
-std::shared_ptr<HidBackend> MakeBackend(bool simulate);
+// Which mouse a program run talks to (app::Options reads it from the environment).
+struct BackendOptions {
+  bool simulate = false;    // the built-in simulated mouse instead of hidapi
+  std::string statePath;    // the simulated mouse's state file ("": none)
+  std::string tracePath;    // the simulated mouse's trace file ("": none)
+  std::string controlPath;  // the simulated mouse's control FIFO ("": none)
+};
+// A new backend: the simulated mouse (with its state and trace files) or hidapi.
+std::shared_ptr<HidBackend> MakeBackend(const BackendOptions& options);
 // True when HIDM_Init succeeded and HIDM_Uninit has not been called since.
 bool HidmIsOpen();
 

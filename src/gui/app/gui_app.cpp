@@ -5,7 +5,6 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <memory>
-#include <cstdlib>
 #include <unistd.h>
 
 #include "app/services.h"
@@ -76,10 +75,9 @@ int RunGuiApplication(int argc, char** argv) {
   gArgc = argc;
   gArgv = argv;
   kz::SetMessageHandler(ShowMessageBox);
+  // "--simulate" among them becomes the run's options (app::ReadOptions): the simulated mouse
+  // stands in for the real one everywhere below the window.
   std::vector<std::string> args(argv, argv + argc);
-  // The simulated mouse stands in for the real one everywhere below the window.
-  for (const auto& arg : args)
-    if (arg == "--simulate") ::setenv("KZMOUSE_DEVICE", "sim", 1);
   kz::app::StartupHooks hooks;
   hooks.makeDispatcher = [] () -> std::unique_ptr<kz::Dispatcher> {
     EnsureApplication();

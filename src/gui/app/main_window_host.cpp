@@ -10,9 +10,10 @@ namespace kzgui {
 
 std::unique_ptr<QWidget> CreateMainWindow(kz::app::Services& services) {
   const std::string& commandLine = services.values.commandLine;
-  InstallLanguage(ChosenLanguage(services.values.dataDir));
+  InstallLanguage(ChosenLanguage(services.values.dataDir, services.options.language));
   CDlgMain::Options options;
   options.services = &services;
+  options.sync.apiBase = services.options.apiBase;
   options.pages = CDlgMain::DefaultPages();
   // After a sign-in the user's honors are checked at once, as the honor page's timer would.
   options.honorCheck = [&services] {

@@ -87,7 +87,8 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
   model.downloader = downloader_.get();
   model.dataDir = services.values.dataDir;
   model.softwareVersion = services.values.softwareVersion;
-  model.manifestUrl = options_.manifestUrl.empty() ? kz::update::ManifestUrl() : options_.manifestUrl;
+  model.manifestUrl = options_.manifestUrl.empty() ? kz::update::ManifestUrlFor(services.options.updateHost)
+                                                   : options_.manifestUrl;
   model.firmwareVersion = [&services] { return services.session.FirmwareVersion(); };
   model.firmwareFlashed = [this, &services](const std::string& version) {
     kz::update::RecordFlashedFirmware(services.db, services.session, version);

@@ -83,9 +83,12 @@ TEST_F(UdevTest, ThePresenceTestFindsTheMouseAmongOtherDevices) {
   EXPECT_EQ(PresentMouseIdentifiers(), ScanMouseIdentifiers());
 }
 
-TEST_F(UdevTest, PluggingTheMouseInIsAnArrivalOtherDevicesAndRemovalsAreNot) {
+TEST_F(UdevTest, PluggingTheMouseInIsAnArrivalPullingItOutARemovalOtherDevicesAreNeither) {
   std::vector<std::string> arrivals;
-  ArrivalMonitor monitor([&](const std::string& identifier) { arrivals.push_back(identifier); });
+  int removals = 0;
+  ArrivalMonitor monitor(
+      CurrentBackend(), [&](const std::string& identifier) { arrivals.push_back(identifier); },
+      [&](const std::string&) { ++removals; });
   ASSERT_TRUE(monitor.Start());  // made after the testbed, so it listens to the testbed's events
   ASSERT_GE(monitor.Fd(), 0);
 
@@ -105,6 +108,7 @@ TEST_F(UdevTest, PluggingTheMouseInIsAnArrivalOtherDevicesAndRemovalsAreNot) {
   umockdev_testbed_uevent(testbed_, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1", "remove");
   ASSERT_TRUE(monitor.WaitForEvents(5000));
   EXPECT_EQ(monitor.ProcessPendingEvents(), 0);
+  EXPECT_EQ(removals, 1);
   umockdev_testbed_uevent(testbed_, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1", "add");
   ASSERT_TRUE(monitor.WaitForEvents(5000));
   EXPECT_EQ(monitor.ProcessPendingEvents(), 1);  // plugged in again
