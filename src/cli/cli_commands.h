@@ -17,6 +17,7 @@
 #include "base/language.h"
 
 namespace kz::device {
+class HidmState;
 class SimulatedMouse;
 }
 
@@ -37,6 +38,8 @@ struct Invocation {
   bool simulate = false;          // --simulate or KZMOUSE_DEVICE=sim (options.device.simulate)
   // The in-process simulated mouse when simulating (its state is kept in a file across runs).
   std::shared_ptr<device::SimulatedMouse> simulatedMouse;
+  // The HID state of the run over the chosen mouse; never null while a command runs.
+  std::shared_ptr<device::HidmState> hidm;
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
 };

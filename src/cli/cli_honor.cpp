@@ -51,7 +51,7 @@ int RunStats(const Invocation& call) {
   if (!args.empty()) return Fail(call, kExitUsage, "unexpected argument \"" + ShowableText(args.front()) + "\"");
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   honor::UserCounters counters;
   std::vector<honor::EarnedHonor> earned;
   std::string user = services->session.UserName();

@@ -98,7 +98,7 @@ int RunLogin(const Invocation& call) {
     return Fail(call, kExitUsage, cloud::text::kEnterNameOrPassword);
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (!OpenToolStore(call, *services)) return kExitFailure;
   Event uploadQuit{Event::Reset::Manual}, uploadRequest{Event::Reset::Manual}, userAction{Event::Reset::Auto},
       pollQuit{Event::Reset::Manual};
@@ -138,7 +138,7 @@ int RunLogin(const Invocation& call) {
 int RunLogout(const Invocation& call) {
   if (!call.args.empty()) return Fail(call, kExitUsage, "logout takes no arguments");
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (!ToolStoreExists(*services) || !paths::FileExists(SessionPath(*services))) {
     *call.out << "nobody is logged in\n";
     return kExitOk;
@@ -158,7 +158,7 @@ struct Logged {
 
 // The store and the current user's session; false after telling why.
 bool OpenLogged(const Invocation& call, QueueDispatcher& dispatcher, Logged& logged) {
-  logged.services = MakeToolServices(dispatcher);
+  logged.services = MakeToolServices(call, dispatcher);
   if (!OpenToolStore(call, *logged.services)) return false;
   const std::string user = logged.services->session.UserName();
   logged.held = user != kLocalUserName && ReadSession(*logged.services, user, logged.session);

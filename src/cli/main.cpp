@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
     call.simulatedMouse = std::make_shared<kz::device::SimulatedMouse>(statePath, call.options.device.tracePath);
     for (const std::string& warning : {call.simulatedMouse->StateProblem(), call.simulatedMouse->TraceProblem()})
       if (!warning.empty()) std::cerr << "kzmousectl: warning: simulated mouse: " << ShowableText(warning) << "\n";
-    kz::device::InstallBackend(call.simulatedMouse);
+    call.hidm = std::make_shared<kz::device::HidmState>(call.simulatedMouse);
   } else {
-    kz::device::InstallBackend(kz::device::MakeBackend({}));
+    call.hidm = std::make_shared<kz::device::HidmState>(kz::device::MakeBackend({}));
   }
   int code = command->run(call);
-  kz::device::InstallBackend(nullptr);  // closes the connection
+  call.hidm.reset();  // closes the connection
   return code;
 }

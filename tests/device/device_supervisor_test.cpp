@@ -75,7 +75,7 @@ class DeviceSupervisorTest : public kztest::SimMouseFixture {
   std::vector<std::string> published_;
   std::vector<StatusReport> reports_;
   bool onOwnerThread_ = true;
-  DeviceSupervisor supervisor_{counting_, dispatcher_, writer_, [this](int ms) { scheduled_.push_back(ms); }};
+  DeviceSupervisor supervisor_{hidm_, dispatcher_, writer_, [this](int ms) { scheduled_.push_back(ms); }};
 };
 
 TEST_F(DeviceSupervisorTest, ReportsReachSubscribersOnTheOwnerThreadAndTicksScanNothing) {

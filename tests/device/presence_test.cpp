@@ -59,13 +59,13 @@ TEST(PresenceTokens, ArrivalPathsAreMadeIntoIdentifiers) {
 using SimulatedPresence = kztest::SimMouseFixture;
 
 TEST_F(SimulatedPresence, TheSimulatedMouseIsPresentUnlessUnplugged) {
-  EXPECT_TRUE(IsMousePresent());
-  EXPECT_EQ(PresentMouseIdentifiers(), std::vector<std::string>{SimulatedMouse::kIdentifier});
+  EXPECT_TRUE(IsMousePresent(hidm_));
+  EXPECT_EQ(PresentMouseIdentifiers(hidm_), std::vector<std::string>{SimulatedMouse::kIdentifier});
   EXPECT_TRUE(IsMouseIdentifier(SimulatedMouse::kIdentifier));
   mouse_->Unplug();
-  EXPECT_FALSE(IsMousePresent());
+  EXPECT_FALSE(IsMousePresent(hidm_));
   mouse_->Plug();
-  EXPECT_TRUE(IsMousePresent());
+  EXPECT_TRUE(IsMousePresent(hidm_));
 }
 
 TEST_F(SimulatedPresence, PluggingTheSimulatedMouseInIsAnArrivalPullingItOutARemoval) {

@@ -13,12 +13,12 @@ Services::Services(ServiceParts parts)
     : values(std::move(parts.values)),
       options(std::move(parts.options)),
       dispatcher(*parts.dispatcher),
-      backend(std::move(parts.backend)),
+      backend(parts.hidm ? parts.hidm->Backend() : std::move(parts.backend)),
       pointer(parts.pointer ? std::move(parts.pointer) : std::make_shared<settings::InMemoryPointerSettings>()),
       clock(std::move(parts.clock)),
+      hidm_(parts.hidm ? std::move(parts.hidm) : std::make_shared<device::HidmState>(backend)),
       writer_(parts.writer ? std::move(parts.writer)
-                           : std::make_unique<device::DeviceWriter>(device::ChannelLink(), dispatcher)) {
-  if (backend) device::InstallBackend(backend);
+                           : std::make_unique<device::DeviceWriter>(device::ChannelLink(*hidm_), dispatcher)) {
   profiles_ = std::make_unique<profile::ProfileSession>(db, session, pointer, *writer_, parts.pages);
   if (profiles_->HasPage(kCounterSlot)) profiles_->SetSlotModel(kCounterSlot, &counters_);
 }
@@ -26,7 +26,6 @@ Services::Services(ServiceParts parts)
 Services::~Services() {
   profiles_.reset();
   writer_.reset();
-  if (backend && device::CurrentBackend() == backend) device::InstallBackend(nullptr);
 }
 
 StoreResult OpenStoreAndUser(Services& services, int busyTimeoutMs) {

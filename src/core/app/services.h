@@ -23,9 +23,10 @@ struct ServiceParts {
   ProcessValues values;
   Options options;
   Dispatcher* dispatcher = nullptr;  // required
-  // Installed as the HID layer's backend for the services' life; nullptr leaves the HID layer as
-  // it is.
+  // The mouse: the backend of the services' own HID state; nullptr: none.
   std::shared_ptr<device::HidBackend> backend;
+  // A HID state shared with its maker (the command-line tool's); it then gives the backend.
+  std::shared_ptr<device::HidmState> hidm;
   // nullptr keeps the pointer settings in memory.
   std::shared_ptr<settings::PointerSettings> pointer;
   // nullptr gives a writer thread over the command channel (device::DeviceWriter).
@@ -37,7 +38,7 @@ struct ServiceParts {
 class Services {
  public:
   explicit Services(ServiceParts parts);
-  // Finishes the writer's queue before the backend goes.
+  // Finishes the writer's queue before the HID state goes.
   ~Services();
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
@@ -51,6 +52,8 @@ class Services {
   store::Database db;
   Session session;
 
+  // The HID state (backend and connection) the reader, the writer and the presence test use.
+  device::HidmState& Hidm() { return *hidm_; }
   device::SequenceWriter& Writer() { return *writer_; }
   profile::ProfileSession& Profiles() { return *profiles_; }
   // The statistics page's usage counters; in the profile session's walks (slot kCounterSlot)
@@ -59,6 +62,7 @@ class Services {
   static constexpr int kCounterSlot = 5;
 
  private:
+  std::shared_ptr<device::HidmState> hidm_;
   std::unique_ptr<device::SequenceWriter> writer_;
   honor::UsageCounters counters_;
   std::unique_ptr<profile::ProfileSession> profiles_;

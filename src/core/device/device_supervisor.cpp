@@ -6,21 +6,14 @@
 
 namespace kz::device {
 
-DeviceSupervisor::DeviceSupervisor(std::shared_ptr<HidBackend> backend, Dispatcher& dispatcher,
-                                   SequenceWriter& writer, ScheduleTick schedule)
-    : backend_(std::move(backend)), dispatcher_(dispatcher), writer_(writer), schedule_(std::move(schedule)) {
+DeviceSupervisor::DeviceSupervisor(HidmState& hidm, Dispatcher& dispatcher, SequenceWriter& writer,
+                                   ScheduleTick schedule)
+    : hidm_(hidm), dispatcher_(dispatcher), writer_(writer), schedule_(std::move(schedule)) {
   // The reader's thread only hands reports over; subscribers take them on the owner thread.
   reader_ = std::make_unique<DeviceReader>(
+      hidm,
       [this](const StatusReport& report) { Publish([report](DeviceEvents& e) { if (e.report) e.report(report); }); },
       [this] { Publish([](DeviceEvents& e) { if (e.left) e.left(); }); });
-  monitor_ = std::make_unique<ArrivalMonitor>(
-      backend_,
-      [this](const std::string&) {
-        present_ = true;
-        if (schedule_) schedule_(kStatusTickMs);
-        Publish([](DeviceEvents& e) { if (e.arrived) e.arrived(); });
-      },
-      [this](const std::string&) { present_ = false; });
 }
 
 DeviceSupervisor::~DeviceSupervisor() { Stop(); }
@@ -46,12 +39,25 @@ void DeviceSupervisor::Publish(Call call) {
 }
 
 void DeviceSupervisor::Start() {
+  // The backend in place now is the one watched; the simulated mouse reports its own plugging.
+  backend_ = hidm_.Backend();
+  monitor_ = std::make_unique<ArrivalMonitor>(
+      backend_,
+      [this](const std::string&) {
+        present_ = true;
+        if (schedule_) schedule_(kStatusTickMs);
+        Publish([](DeviceEvents& e) { if (e.arrived) e.arrived(); });
+      },
+      [this](const std::string&) { present_ = false; });
   monitoring_ = monitor_->Start();
   Enumerate();
   if (schedule_) schedule_(kStatusTickMs);
 }
 
-void DeviceSupervisor::Enumerate() { present_ = backend_ && !backend_->PresentIdentifiers().empty(); }
+void DeviceSupervisor::Enumerate() {
+  std::shared_ptr<HidBackend> backend = hidm_.Backend();
+  present_ = backend && !backend->PresentIdentifiers().empty();
+}
 
 int DeviceSupervisor::Fd() const { return monitoring_ ? monitor_->Fd() : -1; }
 

@@ -27,6 +27,7 @@ namespace kz::device {
 class ArrivalMonitor;
 class DeviceReader;
 class HidBackend;
+class HidmState;
 
 struct DeviceEvents {
   std::function<void(const StatusReport& report)> report;
@@ -44,8 +45,8 @@ class DeviceSupervisor {
   // Asks the owner to call Tick once, after the given time (a newer request replaces an older).
   using ScheduleTick = std::function<void(int milliseconds)>;
 
-  DeviceSupervisor(std::shared_ptr<HidBackend> backend, Dispatcher& dispatcher, SequenceWriter& writer,
-                   ScheduleTick schedule);
+  // `hidm` (the services' connection) and `writer` outlive the supervisor.
+  DeviceSupervisor(HidmState& hidm, Dispatcher& dispatcher, SequenceWriter& writer, ScheduleTick schedule);
   ~DeviceSupervisor();  // stops
   DeviceSupervisor(const DeviceSupervisor&) = delete;
   DeviceSupervisor& operator=(const DeviceSupervisor&) = delete;
@@ -72,6 +73,7 @@ class DeviceSupervisor {
   template <typename Call>
   void Publish(Call call);
 
+  HidmState& hidm_;
   std::shared_ptr<HidBackend> backend_;
   Dispatcher& dispatcher_;
   SequenceWriter& writer_;

@@ -255,7 +255,7 @@ void CDlgMain::Notify(const QString& text) {
 }
 
 void CDlgMain::StartDevice() {
-  device_ = std::make_unique<kz::device::DeviceSupervisor>(services_.backend, services_.dispatcher, services_.Writer(),
+  device_ = std::make_unique<kz::device::DeviceSupervisor>(services_.Hidm(), services_.dispatcher, services_.Writer(),
                                                            [this](int ms) { deviceTimer_->start(ms); });
   kz::device::DeviceEvents events;
   events.report = [this](const kz::device::StatusReport& report) { HandleStatusReport(report); };

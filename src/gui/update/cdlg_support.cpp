@@ -77,7 +77,7 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
   if (!options_.handOff)
     options_.handOff = [&services] {
       services.db.Close();
-      kz::device::CloseConnection();
+      kz::device::CloseConnection(services.Hidm());
       kz::app::HandOverToUpdater(services.values.programDir);
     };
 
@@ -176,7 +176,7 @@ void CDlgSupport::Stop() {
 
 void CDlgSupport::FlashFromFile() {
   if (model_->Flashing()) return;  // one image at a time
-  if (!kz::device::IsMousePresent() && !options_.askPlugIn()) return;
+  if (!kz::device::IsMousePresent(options_.services->Hidm()) && !options_.askPlugIn()) return;
   const QString path = options_.chooseImage();
   if (path.isEmpty()) return;
   model_->FlashFromFile(path.toStdString());
