@@ -166,10 +166,9 @@ TEST_F(ApiClient, FollowsARedirect) {
 
 TEST_F(ApiClient, EchoesRepliesOnlyWhenAskedTo) {
   std::ostringstream echo;
-  SetReplyEcho(&echo);
   ApiRequest first("api/reply/ok", server_.Base());
+  first.EchoReplyTo(&echo);
   EXPECT_TRUE(first.Perform());
-  SetReplyEcho(nullptr);
   ApiRequest second("api/reply/refused", server_.Base());
   EXPECT_TRUE(second.Perform());
   EXPECT_EQ(echo.str(), "{\"result\":100}\n");

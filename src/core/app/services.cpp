@@ -16,6 +16,7 @@ Services::Services(ServiceParts parts)
       backend(parts.hidm ? parts.hidm->Backend() : std::move(parts.backend)),
       pointer(parts.pointer ? std::move(parts.pointer) : std::make_shared<settings::InMemoryPointerSettings>()),
       clock(std::move(parts.clock)),
+      notifier_(parts.notifier),
       hidm_(parts.hidm ? std::move(parts.hidm) : std::make_shared<device::HidmState>(backend)),
       writer_(parts.writer ? std::move(parts.writer)
                            : std::make_unique<device::DeviceWriter>(device::ChannelLink(*hidm_), dispatcher)) {
@@ -31,7 +32,7 @@ Services::~Services() {
 StoreResult OpenStoreAndUser(Services& services, int busyTimeoutMs) {
   const ProcessValues& values = services.values;
   if (!store::OpenOrCreate(services.db, values.dataDir, values.programDir, values.softwareVersion,
-                           kDefaultFirmwareVersion))
+                           kDefaultFirmwareVersion, services.Messages()))
     return StoreResult::kNoDatabase;
   services.db.SetBusyTimeout(busyTimeoutMs);
   store::CurrentUser user;  // the local user is never synchronised: its sync version stays 0

@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "base/clock.h"
 #include "base/dispatcher.h"
+#include "base/notify.h"
 #include "base/session.h"
 #include "device/hidm.h"
 #include "device/write_sequence.h"
@@ -23,6 +24,8 @@ struct ServiceParts {
   ProcessValues values;
   Options options;
   Dispatcher* dispatcher = nullptr;  // required
+  // Where the user is told things; nullptr: the services' own, to standard error.
+  Notifier* notifier = nullptr;
   // The mouse: the backend of the services' own HID state; nullptr: none.
   std::shared_ptr<device::HidBackend> backend;
   // A HID state shared with its maker (the command-line tool's); it then gives the backend.
@@ -54,6 +57,8 @@ class Services {
 
   // The HID state (backend and connection) the reader, the writer and the presence test use.
   device::HidmState& Hidm() { return *hidm_; }
+  // Messages for the user (base/notify.h).
+  Notifier& Messages() { return notifier_ ? *notifier_ : ownNotifier_; }
   device::SequenceWriter& Writer() { return *writer_; }
   profile::ProfileSession& Profiles() { return *profiles_; }
   // The statistics page's usage counters; in the profile session's walks (slot kCounterSlot)
@@ -62,6 +67,8 @@ class Services {
   static constexpr int kCounterSlot = 5;
 
  private:
+  Notifier* notifier_;
+  Notifier ownNotifier_;
   std::shared_ptr<device::HidmState> hidm_;
   std::unique_ptr<device::SequenceWriter> writer_;
   honor::UsageCounters counters_;

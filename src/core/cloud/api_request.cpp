@@ -1,16 +1,11 @@
 #include "cloud/api_request.h"
 
-#include <atomic>
-#include <mutex>
 #include <ostream>
 
 #include "cloud/text_codec.h"
 
 namespace kz::cloud {
 namespace {
-
-std::atomic<std::ostream*> replyEcho{nullptr};
-std::mutex echoMutex;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -22,8 +17,6 @@ std::string ApiBase(const std::string& setting) {
   if (base.back() != '/') base += '/';
   return base;
 }
-
-void SetReplyEcho(std::ostream* stream) { replyEcho.store(stream); }
 
 ApiRequest::ApiRequest(std::string path, std::string base) : base_(std::move(base)), path_(std::move(path)) {}
 
@@ -66,10 +59,7 @@ bool ApiRequest::Perform(Transfer* transfer) {
     return false;
   }
   reply_ = std::move(reply);
-  if (std::ostream* echo = replyEcho.load()) {
-    std::lock_guard lock(echoMutex);
-    *echo << reply_ << std::endl;
-  }
+  if (echo_) *echo_ << reply_ << std::endl;
   return true;
 }
 

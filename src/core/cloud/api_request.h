@@ -16,12 +16,6 @@ inline constexpr const char* kDefaultApiBase = "http://127.0.0.1:4777/";
 // directly.
 std::string ApiBase(const std::string& setting = "");
 
-// Where the reply text of each completed call is echoed, followed by a line end (a diagnostic
-// aid); nullptr, the default, echoes nothing, since replies hold session tokens and the user's
-// whole data set, and a desktop program's standard output ends up in the system journal.
-// Safe from any thread; the stream itself must stay alive while calls run.
-void SetReplyEcho(std::ostream* stream);
-
 class ApiRequest {
  public:
   // `path` is appended to `base` unchanged (a token put in it is not encoded).
@@ -37,6 +31,11 @@ class ApiRequest {
   // without parameters.
   std::string Body() const;
   std::string Url() const { return base_ + path_; }
+  // Where the reply text of a completed call is echoed, followed by a line end (a diagnostic
+  // aid); nullptr, the default, echoes nothing, since replies hold session tokens and the user's
+  // whole data set, and a desktop program's standard output ends up in the system journal. The
+  // stream must outlive the call; the caller keeps two calls from echoing into it at once.
+  void EchoReplyTo(std::ostream* stream) { echo_ = stream; }
   const std::map<std::string, std::string>& Parameters() const { return parameters_; }
 
   // Posts the body. True when the transfer completed (whatever its HTTP status) and the reply is
@@ -53,6 +52,7 @@ class ApiRequest {
   std::string pendingName_;
   bool namePending_ = false;
   std::string reply_;
+  std::ostream* echo_ = nullptr;
 };
 
 }  // namespace kz::cloud

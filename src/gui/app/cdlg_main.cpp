@@ -179,7 +179,7 @@ void CDlgMain::CreatePages(const Options& options) {
 
 kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
   kz::cloud::AccountHost host;
-  host.message = [](const std::string& text) { kz::ShowMessage(text); };
+  host.message = [this](const std::string& text) { services_.Messages().Show(text); };
   host.windowVisible = [this] { return isVisible() && !isMinimized(); };
   host.showLoginPage = [this] {
     loggedInPanel_->hide();

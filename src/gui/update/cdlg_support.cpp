@@ -78,7 +78,7 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
     options_.handOff = [&services] {
       services.db.Close();
       kz::device::CloseConnection(services.Hidm());
-      kz::app::HandOverToUpdater(services.values.programDir);
+      kz::app::HandOverToUpdater(services.values.programDir, services.Messages());
     };
 
   kz::update::SupportModel::Options model;
