@@ -20,20 +20,17 @@ class SimulatedLink {
  public:
   SimulatedLink() {
     kz::log::SetPath("/dev/null");
-    InstallBackend(mouse_);
-    OpenConnection();
+    OpenConnection(hidm_);
   }
-  ~SimulatedLink() {
-    InstallBackend(nullptr);
-    kz::log::SetPath("");
-  }
+  ~SimulatedLink() { kz::log::SetPath(""); }
   std::shared_ptr<SimulatedMouse> mouse_ = std::make_shared<SimulatedMouse>();
+  HidmState hidm_{mouse_};
 };
 
 void SendCommands(benchmark::State& state, const std::string& text) {
   SimulatedLink link;
   for (auto _ : state) {
-    bool ok = SendCommandText(text);
+    bool ok = SendCommandText(link.hidm_, text);
     benchmark::DoNotOptimize(ok);
   }
   state.SetItemsProcessed(state.iterations());
@@ -75,8 +72,8 @@ void BM_StatusQueryRoundTrip(benchmark::State& state) {
   SimulatedLink link;
   unsigned char buffer[1024];
   for (auto _ : state) {
-    SendCommandText("03F9");
-    int n = HIDM_Read(buffer, sizeof buffer);
+    SendCommandText(link.hidm_, StatusRequestCommand());
+    int n = HIDM_Read(link.hidm_, buffer, sizeof buffer);
     auto decoded = StatusReport::Decode(buffer, n);
     benchmark::DoNotOptimize(decoded);
   }

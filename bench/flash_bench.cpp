@@ -70,9 +70,9 @@ const ImageFile& Image() {
 void FlashIntoSimulatedMouse(benchmark::State& state) {
   BenchLog log;
   auto mouse = std::make_shared<kz::device::SimulatedMouse>();
-  kz::device::InstallBackend(mouse);
-  kz::device::OpenConnection();
-  kz::device::DirectWriter writer(kz::device::ChannelLink());
+  kz::device::HidmState hidm(mouse);
+  kz::device::OpenConnection(hidm);
+  kz::device::DirectWriter writer(kz::device::ChannelLink(hidm));
   for (auto _ : state) {
     bool ok = false;
     kz::update::FlashFirmware(Image().path(), writer, {}, [&](bool result) { ok = result; });
@@ -82,7 +82,6 @@ void FlashIntoSimulatedMouse(benchmark::State& state) {
   state.counters["seconds_per_record"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kRecords), benchmark::Counter::kIsRate |
                                                                              benchmark::Counter::kInvert);
-  kz::device::InstallBackend(nullptr);
 }
 BENCHMARK(FlashIntoSimulatedMouse)->Unit(benchmark::kMillisecond);
 

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   parts.values.dataDir = dir;
   parts.values.programDir = dir;
   parts.dispatcher = &dispatcher;
-  parts.backend = mouse;
-  if (direct) parts.writer = std::make_unique<kz::device::DirectWriter>(kz::device::ChannelLink());
+  parts.hidm = std::make_shared<kz::device::HidmState>(mouse);
+  if (direct) parts.writer = std::make_unique<kz::device::DirectWriter>(kz::device::ChannelLink(*parts.hidm));
   kz::app::Services services(std::move(parts));
   if (kz::app::OpenStoreAndUser(services, kz::app::kWindowBusyTimeoutMs) != kz::app::StoreResult::kOk) return 1;
   for (int number = 3; number <= 11; ++number) {

@@ -124,7 +124,7 @@ int Register(const Invocation& call, const std::vector<std::string>& args) {
   const std::string password = ReadPassword(user, problem);
   if (password.empty()) return Fail(call, kExitUsage, problem);
 
-  const std::string base = cloud::ApiBase();
+  const std::string& base = call.options.apiBase;
   cloud::ApiRequest where("api/get_reg_url/", base);
   if (!where.Perform())
     return Fail(call, kExitFailure, "cannot reach the service at " + ShowableText(base) + ": " +

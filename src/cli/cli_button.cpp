@@ -193,7 +193,7 @@ int RunButton(const Invocation& call) {
   if (std::string problem = ParseRequest(call.args, request); !problem.empty()) return Usage(call, problem);
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   auto unknownMacro = [&] {
     return Fail(call, kExitUsage, "no macro " + Quote(macro::TrimName(request.macro)) + " (see kzmousectl macro list)");
   };

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "base/language.h"
+
 namespace kz::device {
+class HidmState;
 class SimulatedMouse;
 }
 
@@ -29,9 +33,13 @@ inline constexpr int kExitNoReport = 5;    // no status report came back
 
 struct Invocation {
   std::vector<std::string> args;  // after the command name
-  bool simulate = false;          // --simulate or KZMOUSE_DEVICE=sim
+  // The run's settings from the environment and the command line, read once in main.
+  app::Options options;
+  bool simulate = false;          // --simulate or KZMOUSE_DEVICE=sim (options.device.simulate)
   // The in-process simulated mouse when simulating (its state is kept in a file across runs).
   std::shared_ptr<device::SimulatedMouse> simulatedMouse;
+  // The HID state of the run over the chosen mouse; never null while a command runs.
+  std::shared_ptr<device::HidmState> hidm;
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
 };
@@ -68,6 +76,8 @@ int Fail(const Invocation& call, int code, const std::string& text);
 // A text the tool shares with the window, in the user's language (KZMOUSE_LANG=en or the
 // window's remembered choice gives English); Fail shows its text through it.
 std::string Say(const std::string& text);
+// Chooses that language; main calls it once with the run's options before any command runs.
+void ChooseLanguage(Language language);
 // Shows `prompt` on standard error and reads one line from the terminal with echo off; the
 // terminal's settings come back on every way out, a signal included. False at end of input or
 // when standard input is no terminal.

@@ -104,7 +104,7 @@ int RunList(const Invocation& call) {
   std::vector<std::string> args = call.args;
   bool json = TakeFlag(args, "--json");
   if (!args.empty()) return RejectExtraArgs(call, args, "list [--json]");
-  std::vector<std::string> mice = device::PresentMouseIdentifiers();
+  std::vector<std::string> mice = device::PresentMouseIdentifiers(*call.hidm);
   if (json) {
     Json::Value list(Json::arrayValue);
     for (const auto& id : mice) list.append(id);
@@ -116,12 +116,13 @@ int RunList(const Invocation& call) {
 }
 
 // Starts a reader (which sends "03F9") and takes the first status report it delivers.
-std::optional<StatusReport> QueryStatus() {
+std::optional<StatusReport> QueryStatus(device::HidmState& hidm) {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<StatusReport> report;
   bool ended = false;
   device::DeviceReader reader(
+      hidm,
       [&](const StatusReport& r) {
         std::lock_guard lock(mutex);
         if (!report) report = r;
@@ -206,10 +207,10 @@ int RunStatus(const Invocation& call) {
   std::vector<std::string> args = call.args;
   bool json = TakeFlag(args, "--json");
   if (!args.empty()) return RejectExtraArgs(call, args, "status [--json]");
-  if (!device::IsMousePresent()) return NoMouse(call);
-  if (!device::OpenConnection())
+  if (!device::IsMousePresent(*call.hidm)) return NoMouse(call);
+  if (!device::OpenConnection(*call.hidm))
     return Fail(call, kExitNoMouse, "cannot open the mouse: " + LastHidErrorText());
-  std::optional<StatusReport> report = QueryStatus();
+  std::optional<StatusReport> report = QueryStatus(*call.hidm);
   if (!report) return Fail(call, kExitNoReport, "the mouse sent no status report");
   if (json) *call.out << JsonText(StatusJson(*report)) << "\n";
   else PrintStatus(*call.out, *report);
@@ -251,8 +252,8 @@ int RunSend(const Invocation& call) {
   const std::string& text = call.args.front();
   if (std::string problem = CheckCommandText(text); !problem.empty())
     return Fail(call, kExitUsage, "bad command text: " + problem);
-  if (!device::IsMousePresent()) return NoMouse(call);
-  if (!device::SendCommandText(text))
+  if (!device::IsMousePresent(*call.hidm)) return NoMouse(call);
+  if (!device::SendCommandText(*call.hidm, text))
     return Fail(call, kExitWriteFailed, "the mouse did not take the command: " + LastHidErrorText());
   std::vector<unsigned char> bytes = device::CommandTextToBytes(text);
   std::string sent = HexDumpLower(bytes.data(), static_cast<int>(bytes.size()));

@@ -51,7 +51,7 @@ int RunStats(const Invocation& call) {
   if (!args.empty()) return Fail(call, kExitUsage, "unexpected argument \"" + ShowableText(args.front()) + "\"");
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   honor::UserCounters counters;
   std::vector<honor::EarnedHonor> earned;
   std::string user = services->session.UserName();
@@ -137,8 +137,8 @@ int RunSim(const Invocation& call) {
     if (problem.empty()) problem = "a command is missing";
     return Fail(call, kExitUsage, ShowableText(problem) + " (see sim --help)");
   }
-  const char* path = std::getenv(device::kSimControlVariable);
-  if (path == nullptr || *path == '\0')
+  const std::string& path = call.options.device.controlPath;
+  if (path.empty())
     return Fail(call, kExitFailure,
                 std::string(device::kSimControlVariable) +
                     " is not set: it names the control FIFO of a running kzMouse --simulate");

@@ -2,16 +2,22 @@
 // Chinese; with English chosen they are shown as the window shows them.
 #include "cli_commands.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 
 #include "base/language.h"
-#include "base/paths.h"
 
 namespace kz::cli {
 
+namespace {
+// The tool's own, set once before any command runs; the core holds no language of its own.
+std::atomic<bool> english{false};
+}  // namespace
+
+void ChooseLanguage(Language language) { english = language == Language::kEnglish; }
+
 std::string Say(const std::string& text) {
-  static const bool english = ChosenLanguage(paths::DataDir()) == Language::kEnglish;
   if (!english) return text;
   static const std::map<std::string, std::string> table = {
 #include "english_table.inc"

@@ -97,7 +97,8 @@ struct ToolAccount {
   cloud::Account account{engine};
 
   explicit ToolAccount(app::Services& services)
-      : engine(services, {uploadQuit, uploadRequest, userAction, pollQuit}, Host()) {}
+      : engine(services, {uploadQuit, uploadRequest, userAction, pollQuit}, Host(),
+               {.apiBase = services.options.apiBase}) {}
 
   cloud::AccountHost Host() {
     cloud::AccountHost host;
@@ -136,7 +137,7 @@ int RunLogin(const Invocation& call) {
     return Fail(call, kExitUsage, cloud::text::kEnterNameOrPassword);
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (!OpenToolStore(call, *services)) return kExitFailure;
   ToolAccount tool(*services);
   const std::vector<std::string>& messages = tool.messages;
@@ -165,7 +166,7 @@ int RunLogin(const Invocation& call) {
 int RunLogout(const Invocation& call) {
   if (!call.args.empty()) return Fail(call, kExitUsage, "logout takes no arguments");
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (!ToolStoreExists(*services) || !paths::FileExists(SessionPath(*services))) {
     *call.out << "nobody is logged in\n";
     return kExitOk;
@@ -191,7 +192,7 @@ void HoldToken(Logged& logged) {
 
 // The store and the current user's session; false after telling why.
 bool OpenLogged(const Invocation& call, QueueDispatcher& dispatcher, Logged& logged) {
-  logged.services = MakeToolServices(dispatcher);
+  logged.services = MakeToolServices(call, dispatcher);
   if (!OpenToolStore(call, *logged.services)) return false;
   const std::string user = logged.services->session.UserName();
   logged.held = user != kLocalUserName && ReadSession(*logged.services, user, logged.session);
@@ -224,7 +225,7 @@ int RunStatus(const Invocation& call) {
     *call.out << "service version: unknown (not logged in)\n";
     return kExitOk;
   }
-  const cloud::VersionAnswer answer = cloud::GetServiceVersion(user, logged.session.token);
+  const cloud::VersionAnswer answer = cloud::GetServiceVersion(user, logged.session.token, nullptr, call.options.apiBase);
   if (answer.outcome == cloud::CallOutcome::kOk) *call.out << "service version: " << answer.version << "\n";
   else if (answer.outcome == cloud::CallOutcome::kRefused) *call.out << "service version: unknown (token refused)\n";
   else *call.out << "service version: unknown (the service cannot be reached)\n";

@@ -325,7 +325,7 @@ int RunProfile(const Invocation& call) {
   if (action != "set" && !args.empty()) return Usage(call, "unexpected argument \"" + args.front() + "\"");
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (action == "set") {
     // A rejected command leaves no trace, not even the database a first run would make. Without a
     // database yet the profile will read as its factory values, so those settle every check.

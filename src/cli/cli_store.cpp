@@ -22,15 +22,30 @@ std::shared_ptr<settings::PointerSettings> FactoryPointer() {
 
 }  // namespace
 
-std::unique_ptr<app::Services> MakeToolServices(QueueDispatcher& dispatcher) {
+namespace {
+
+std::unique_ptr<app::Services> ToolServices(QueueDispatcher& dispatcher, app::Options options,
+                                            std::shared_ptr<device::HidmState> hidm) {
   app::ServiceParts parts;
   parts.values.dataDir = paths::DataDir();
   parts.values.programDir = paths::ProgramDir();
+  parts.options = std::move(options);
   parts.dispatcher = &dispatcher;
   parts.pointer = FactoryPointer();
-  parts.writer = std::make_unique<device::DirectWriter>(device::ChannelLink());
+  parts.hidm = hidm ? std::move(hidm) : std::make_shared<device::HidmState>();
+  parts.writer = std::make_unique<device::DirectWriter>(device::ChannelLink(*parts.hidm));
   parts.pages.pageSlots = 3;  // the settings pages: mouse settings, buttons, lighting
   return std::make_unique<app::Services>(std::move(parts));
+}
+
+}  // namespace
+
+std::unique_ptr<app::Services> MakeToolServices(const Invocation& call, QueueDispatcher& dispatcher) {
+  return ToolServices(dispatcher, call.options, call.hidm);
+}
+
+std::unique_ptr<app::Services> MakeToolServices(QueueDispatcher& dispatcher) {
+  return ToolServices(dispatcher, {}, nullptr);
 }
 
 bool OpenToolStore(const Invocation& call, app::Services& services) {
@@ -63,7 +78,7 @@ bool OpenToolStore(const Invocation& call, app::Services& services) {
 }
 
 int WriteProfile(const Invocation& call, profile::ProfileSession& session) {
-  if (!device::IsMousePresent())
+  if (!device::IsMousePresent(*call.hidm))
     return Fail(call, kExitNoMouse, call.simulate ? "the simulated mouse is unplugged"
                                                   : "no mouse present (USB 7616:530A); is it plugged in?");
   bool ok = false;

@@ -13,6 +13,9 @@ namespace kz::cli {
 // Writes go out on the calling thread (the tool has no window to keep responsive) and the
 // desktop's pointer settings stay in memory: the tool stores them, it does not apply them to the
 // desktop it happens to run in.
+// The services reach the invocation's mouse, and take its options.
+std::unique_ptr<app::Services> MakeToolServices(const Invocation& call, QueueDispatcher& dispatcher);
+// The same without a mouse, for the store alone.
 std::unique_ptr<app::Services> MakeToolServices(QueueDispatcher& dispatcher);
 
 // Opens (or creates) the database in the data folder and loads the current user; false after

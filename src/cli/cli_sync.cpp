@@ -45,7 +45,7 @@ std::string Quote(const std::string& text) { return "\"" + ShowableText(text) + 
 int Export(const Invocation& call, const std::vector<std::string>& args) {
   if (args.size() > 1) return Usage(call, "sync export takes at most one FILE");
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   // Exporting makes no database: without one there is nothing to back up.
   if (!ToolStoreExists(*services))
     return Fail(call, kExitFailure, "no database in " + ShowableText(services->values.dataDir) + ": nothing to export");
@@ -93,7 +93,7 @@ int Import(const Invocation& call, std::vector<std::string> args) {
     return Fail(call, kExitUsage, Quote(path) + " is not a sync document: it has no kz_user object");
 
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (!OpenToolStore(call, *services)) return kExitFailure;
   const std::string user = services->session.UserName();
   const std::string named = cloud::DocumentUserName(document);

@@ -53,7 +53,7 @@ int RunFirmware(const Invocation& call) {
     report.progress = [&call](long long done, long long total) {
       *call.err << "\r" << done << "/" << total << " records" << (done == total ? "\n" : "") << std::flush;
     };
-  device::DirectWriter writer(device::ChannelLink());
+  device::DirectWriter writer(device::ChannelLink(*call.hidm));
   bool finished = false;
   bool submitted = update::FlashFirmware(path, writer, report, [&finished](bool ok) { finished = ok; });
   if (!submitted) return kExitFailure;
@@ -62,7 +62,7 @@ int RunFirmware(const Invocation& call) {
 
 std::string InstalledFirmware(const Invocation& call) {
   QueueDispatcher dispatcher;
-  std::unique_ptr<app::Services> services = MakeToolServices(dispatcher);
+  std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
   if (!ToolStoreExists(*services) || !OpenToolStore(call, *services)) return kDefaultFirmwareVersion;
   return services->session.FirmwareVersion();
 }
@@ -88,7 +88,7 @@ int RunUpdate(const Invocation& call) {
   const std::string manifestPath = folder + "/kzver.txt";
   std::atomic<bool> never{false};
   update::Manifest manifest;
-  const bool fetched = update::DownloadVerified(*downloader, update::ManifestUrl(), manifestPath, "", {}, never) &&
+  const bool fetched = update::DownloadVerified(*downloader, update::ManifestUrlFor(call.options.updateHost), manifestPath, "", {}, never) &&
                        update::ReadManifestFile(manifestPath, manifest);
   update::DeleteFolder(folder);
   if (!fetched || manifest.ver.empty()) {

@@ -2,13 +2,13 @@
 // the mouse backend and dispatches to the registered commands (see cli_commands.h).
 #include "cli_commands.h"
 
+#include "app/options.h"
+#include "base/language.h"
 #include "base/paths.h"
 #include "device/hidm.h"
 #include "device/sim_mouse.h"
 #include "store/schema.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 
 namespace kz::cli {
@@ -36,9 +36,8 @@ void PrintUsage(std::ostream& out) {
 // The simulated mouse lives in this process only, so its on-board state must survive between two
 // runs of the tool ("send" then "status"): it is always kept in a file, by default one in the data
 // folder next to the database.
-std::string SimulatorStatePath() {
-  const char* path = std::getenv("KZMOUSE_SIM_STATE");
-  if (path != nullptr && *path != '\0') return path;
+std::string SimulatorStatePath(const std::string& setting) {
+  if (!setting.empty()) return setting;
   std::string dir = kz::paths::DataDir();
   return dir.empty() ? std::string() : dir + "sim_mouse.state";
 }
@@ -61,6 +60,8 @@ int main(int argc, char** argv) {
   Invocation call;
   call.out = &std::cout;
   call.err = &std::cerr;
+  call.options = kz::app::ReadProcessOptions({argv, argv + argc});
+  kz::cli::ChooseLanguage(kz::ChosenLanguage(kz::paths::DataDir(), call.options.language));
   std::string name;
   bool help = false;
   for (int i = 1; i < argc; ++i) {
@@ -84,26 +85,24 @@ int main(int argc, char** argv) {
   if (command == nullptr)
     return kz::cli::Fail(call, kz::cli::kExitUsage, "unknown command \"" + ShowableText(name) + "\" (see --help)");
 
-  const char* device = std::getenv("KZMOUSE_DEVICE");
-  if (device != nullptr && std::strcmp(device, "sim") == 0) call.simulate = true;
+  if (call.options.device.simulate) call.simulate = true;
   // The profile commands keep everything in the database of the data folder.
   if (command->name == "profile")
     if (std::string problem = PrepareDataFolder(); !problem.empty())
       return kz::cli::Fail(call, kz::cli::kExitFailure, ShowableText(problem));
   if (call.simulate) {
-    const char* trace = std::getenv("KZMOUSE_SIM_TRACE");
-    std::string statePath = SimulatorStatePath();
+    std::string statePath = SimulatorStatePath(call.options.device.statePath);
     // Without a home the state would have nowhere of its own to go; a shared folder is no place for it.
     std::string problem = statePath.empty() ? kz::paths::NoHomeText() : kz::paths::PathProblem(statePath);
     if (!problem.empty()) return kz::cli::Fail(call, kz::cli::kExitFailure, ShowableText(problem));
-    call.simulatedMouse = std::make_shared<kz::device::SimulatedMouse>(statePath, trace ? trace : "");
+    call.simulatedMouse = std::make_shared<kz::device::SimulatedMouse>(statePath, call.options.device.tracePath);
     for (const std::string& warning : {call.simulatedMouse->StateProblem(), call.simulatedMouse->TraceProblem()})
       if (!warning.empty()) std::cerr << "kzmousectl: warning: simulated mouse: " << ShowableText(warning) << "\n";
-    kz::device::InstallBackend(call.simulatedMouse);
+    call.hidm = std::make_shared<kz::device::HidmState>(call.simulatedMouse);
   } else {
-    kz::device::InstallBackend(kz::device::MakeBackend(false));
+    call.hidm = std::make_shared<kz::device::HidmState>(kz::device::MakeBackend({}));
   }
   int code = command->run(call);
-  kz::device::InstallBackend(nullptr);  // closes the connection
+  call.hidm.reset();  // closes the connection
   return code;
 }

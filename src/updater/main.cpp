@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/handoff.h"
+#include "app/options.h"
 #include "base/paths.h"
 #include "update/update_files.h"
 #include "updater/ckz_update_dlg.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("kz_update");
-  kzgui::InstallLanguage(kzgui::ChosenLanguage(dataDir));
+  kzgui::InstallLanguage(kzgui::ChosenLanguage(dataDir, kz::app::ReadProcessOptions({}).language));
   kzgui::Ckz_updateDlg::Options options;
   options.sourceDir = dataDir.empty() ? std::string() : dataDir + kz::update::kUpdateFolderName;
   options.programDir = programDir;

@@ -85,12 +85,11 @@ TEST(Home, WithNoHomeAtAllNothingIsPlacedAnywhereAndTheStartSaysWhy) {
         },
         [] {
           std::string message;
-          kz::SetMessageHandler([&](const std::string& text) { message += text; });
           bool windowRan = false;
           kz::app::StartupHooks hooks;
+          hooks.message = [&](const std::string& text) { message += text; };
           hooks.runMainWindow = [&](kz::app::SingleInstance&, kz::app::Services&) { windowRan = true; };
           int code = kz::app::RunApplication({"kzMouse"}, hooks);
-          kz::SetMessageHandler(nullptr);
           return code != 0 && !windowRan && message.find("no home folder") != std::string::npos;
         },
     };
@@ -233,12 +232,11 @@ TEST(Startup, ADataFolderTooLongForTheDatabaseIsNamedAndTheStartEnds) {
   ASSERT_EQ(kz::paths::PathProblem(dataHome + "/kzMouse/"), "");
   kztest::ScopedEnv data("XDG_DATA_HOME", dataHome.c_str());
   std::vector<std::string> messages;
-  kz::SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
   bool windowRan = false;
   kz::app::StartupHooks hooks;
+  hooks.message = [&](const std::string& text) { messages.push_back(text); };
   hooks.runMainWindow = [&](kz::app::SingleInstance&, kz::app::Services&) { windowRan = true; };
   EXPECT_EQ(kz::app::RunApplication({"kzMouse"}, hooks), 1);
-  kz::SetMessageHandler(nullptr);
   EXPECT_FALSE(windowRan);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("path too long: " + dataHome + "/kzMouse/kzdb.mdb (", 0), 0u) << messages[0];

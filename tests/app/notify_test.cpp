@@ -8,17 +8,16 @@
 
 namespace {
 
-TEST(ShowMessage, AWorkerThreadsMessageIsHandedToTheOwningThread) {
+TEST(Notifier, AWorkerThreadsMessageIsHandedToTheOwningThread) {
   kz::QueueDispatcher dispatcher;
   std::vector<std::pair<std::string, bool>> shown;  // text, on the owning thread
-  kz::SetMessageHandler([&](const std::string& text) { shown.emplace_back(text, dispatcher.OnOwnerThread()); },
+  kz::Notifier notifier([&](const std::string& text) { shown.emplace_back(text, dispatcher.OnOwnerThread()); },
                         &dispatcher);
-  kz::ShowMessage("from the window thread");
-  std::thread worker([] { kz::ShowMessage("from a worker"); });
+  notifier.Show("from the window thread");
+  std::thread worker([&notifier] { notifier.Show("from a worker"); });
   worker.join();
   ASSERT_EQ(shown.size(), 1u) << "the worker's message waits for the owning thread";
   dispatcher.RunPending();
-  kz::SetMessageHandler(nullptr);
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"from the window thread", true}, {"from a worker", true}}));
 }
 

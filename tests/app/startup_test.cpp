@@ -99,12 +99,11 @@ TEST(SingleInstance, ALockThatCannotBeUsedIsReportedAndTheStartEnds) {
     EXPECT_EQ(instance.Problem(), "cannot take the single-instance lock: " + run + c.said);
 
     std::vector<std::string> messages;
-    kz::SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
     bool windowRan = false;
     kz::app::StartupHooks hooks;
+    hooks.message = [&](const std::string& text) { messages.push_back(text); };
     hooks.runMainWindow = [&](kz::app::SingleInstance&, kz::app::Services&) { windowRan = true; };
     EXPECT_EQ(kz::app::RunApplication({"kzMouse"}, hooks), 1);
-    kz::SetMessageHandler(nullptr);
     EXPECT_FALSE(windowRan);
     EXPECT_EQ(messages, std::vector<std::string>{instance.Problem()});
     EXPECT_FALSE(kz::paths::FileExists(xdg.dataDir() + "kzdb.mdb"));
@@ -212,9 +211,8 @@ TEST(Handoff, PendingUpdaterIsSwappedInAndStarted) {
 TEST(Handoff, MissingUpdaterIsReportedWithTheErrorCode) {
   kztest::TempDir program;
   std::vector<std::string> messages;
-  kz::SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
-  EXPECT_EQ(kz::app::StartUpdater(program.path()), 0);
-  kz::SetMessageHandler(nullptr);
+  kz::Notifier notifier([&](const std::string& text) { messages.push_back(text); });
+  EXPECT_EQ(kz::app::StartUpdater(program.path(), notifier), 0);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "无法启动更新程序，错误码：2");  // ENOENT
 }

@@ -166,10 +166,9 @@ TEST_F(ApiClient, FollowsARedirect) {
 
 TEST_F(ApiClient, EchoesRepliesOnlyWhenAskedTo) {
   std::ostringstream echo;
-  SetReplyEcho(&echo);
   ApiRequest first("api/reply/ok", server_.Base());
+  first.EchoReplyTo(&echo);
   EXPECT_TRUE(first.Perform());
-  SetReplyEcho(nullptr);
   ApiRequest second("api/reply/refused", server_.Base());
   EXPECT_TRUE(second.Perform());
   EXPECT_EQ(echo.str(), "{\"result\":100}\n");
@@ -303,12 +302,11 @@ TEST(ApiClientLimits, ADownloadFromAListenerThatNeverAnswersEndsAfterTheStallLim
   EXPECT_EQ(transfer.HttpStatus(), 0);
 }
 
-TEST(ApiBaseAddress, ComesFromTheEnvironmentOrTheCompiledDefault) {
+TEST(ApiBaseAddress, ComesFromTheSettingOrTheCompiledDefault) {
   const struct {
     const char* value;
     std::string base;
   } cases[] = {
-      {nullptr, "http://127.0.0.1:4777/"},
       {"", "http://127.0.0.1:4777/"},
       {"http://10.0.0.5:8080/", "http://10.0.0.5:8080/"},
       {"http://example.test/kz", "http://example.test/kz/"},
@@ -316,10 +314,8 @@ TEST(ApiBaseAddress, ComesFromTheEnvironmentOrTheCompiledDefault) {
       {"ftp://example.test/", "http://127.0.0.1:4777/"},
       {"127.0.0.1:4777", "http://127.0.0.1:4777/"},
   };
-  for (const auto& c : cases) {
-    kztest::ScopedEnv env("KZMOUSE_API_BASE", c.value);
-    EXPECT_EQ(ApiBase(), c.base) << (c.value ? c.value : "(unset)");
-  }
+  for (const auto& c : cases) EXPECT_EQ(ApiBase(c.value), c.base) << c.value;
+  EXPECT_EQ(ApiBase(), "http://127.0.0.1:4777/");
 }
 
 // ---- reply envelopes, without a server ----

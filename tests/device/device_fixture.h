@@ -1,5 +1,5 @@
 #pragma once
-// A fresh simulated mouse installed as the process's HID backend, and a diagnostic log of its own.
+// A fresh simulated mouse as the backend of the test's own HID state, and a diagnostic log of its own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,10 +18,10 @@ class SimMouseFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     kz::log::SetPath(dir_ / "kz_log.txt");
-    kz::device::InstallBackend(mouse_);
+    hidm_.InstallBackend(mouse_);
   }
   void TearDown() override {
-    kz::device::InstallBackend(nullptr);
+    hidm_.InstallBackend(nullptr);
     kz::log::SetPath("");
   }
 
@@ -32,6 +32,7 @@ class SimMouseFixture : public ::testing::Test {
 
   TempDir dir_;
   std::shared_ptr<kz::device::SimulatedMouse> mouse_ = std::make_shared<kz::device::SimulatedMouse>();
+  kz::device::HidmState hidm_;
 };
 
 }  // namespace kztest

@@ -53,7 +53,7 @@ using DeviceReaderTest = kztest::SimMouseFixture;
 
 TEST_F(DeviceReaderTest, AsksForTheStateAndDeliversEachStatusReport) {
   Collector collector;
-  DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+  DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
   ASSERT_TRUE(reader.Start());
   EXPECT_FALSE(reader.Start());  // one at a time
   ASSERT_TRUE(collector.WaitForReports(1));
@@ -74,7 +74,7 @@ TEST_F(DeviceReaderTest, AsksForTheStateAndDeliversEachStatusReport) {
   reader.Stop();
   reader.Join();
   EXPECT_FALSE(reader.IsRunning());
-  EXPECT_FALSE(IsConnectionOpen());
+  EXPECT_FALSE(IsConnectionOpen(hidm_));
 
   std::vector<std::string> lines = LogLines();
   const std::vector<std::string> expected = {
@@ -99,7 +99,7 @@ TEST_F(DeviceReaderTest, AsksForTheStateAndDeliversEachStatusReport) {
 
 TEST_F(DeviceReaderTest, AShortStatusReportIsLoggedNotDelivered) {
   Collector collector;
-  DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+  DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(collector.WaitForReports(1));
   mouse_->PushReport({0x03, 0x01, 0x02});
@@ -115,7 +115,7 @@ TEST_F(DeviceReaderTest, AShortStatusReportIsLoggedNotDelivered) {
 
 TEST_F(DeviceReaderTest, UnpluggingEndsTheReaderAndClosesTheLibraryThenAFreshOneRuns) {
   Collector collector;
-  DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+  DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(collector.WaitForReports(1));
 
@@ -123,7 +123,7 @@ TEST_F(DeviceReaderTest, UnpluggingEndsTheReaderAndClosesTheLibraryThenAFreshOne
   ASSERT_TRUE(collector.WaitForEnds(1));
   reader.Join();
   EXPECT_FALSE(reader.IsRunning());
-  EXPECT_FALSE(IsConnectionOpen());
+  EXPECT_FALSE(IsConnectionOpen(hidm_));
   std::vector<std::string> lines = LogLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "hid ret bytes:" + std::to_string(kHidErrRead));
@@ -133,12 +133,12 @@ TEST_F(DeviceReaderTest, UnpluggingEndsTheReaderAndClosesTheLibraryThenAFreshOne
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(collector.WaitForReports(2));
   EXPECT_TRUE(reader.IsRunning());
-  EXPECT_TRUE(IsConnectionOpen());
+  EXPECT_TRUE(IsConnectionOpen(hidm_));
 }
 
 TEST_F(DeviceReaderTest, AReadErrorEndsTheReaderWithTheLibrarysText) {
   Collector collector;
-  DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+  DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(collector.WaitForReports(1));
   mouse_->SetFailReads(true);
@@ -151,7 +151,7 @@ TEST_F(DeviceReaderTest, AReadErrorEndsTheReaderWithTheLibrarysText) {
 TEST_F(DeviceReaderTest, WithoutAMouseTheReaderEndsAtOnce) {
   mouse_->Unplug();
   Collector collector;
-  DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+  DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(collector.WaitForEnds(1));
   reader.Join();
@@ -162,7 +162,7 @@ TEST_F(DeviceReaderTest, WithoutAMouseTheReaderEndsAtOnce) {
 // status query is answered, and stopping ends the blocked read. Run under ThreadSanitizer too.
 TEST_F(DeviceReaderTest, WritesAreTakenWhileTheReaderIsBlocked) {
   Collector collector;
-  DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+  DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
   ASSERT_TRUE(reader.Start());
   ASSERT_TRUE(collector.WaitForReports(1));  // the reader is now in its loop
 
@@ -174,8 +174,8 @@ TEST_F(DeviceReaderTest, WritesAreTakenWhileTheReaderIsBlocked) {
       for (int i = 0; i < kWrites; ++i) {
         char text[64];
         std::snprintf(text, sizeof text, "03 10 04 01 %02X 40 80 A4", (t * kWrites + i) % 0xA4 + 1);
-        if (!SendCommandText(text)) ++failures;
-        if (i % 10 == 9 && !SendCommandText("03F9")) ++failures;
+        if (!SendCommandText(hidm_, text)) ++failures;
+        if (i % 10 == 9 && !SendCommandText(hidm_, "03F9")) ++failures;
       }
     });
   }
@@ -193,10 +193,10 @@ TEST_F(DeviceReaderTest, WritesAreTakenWhileTheReaderIsBlocked) {
 TEST_F(DeviceReaderTest, StoppingRacesWithSendersWithoutHanging) {
   for (int round = 0; round < 20; ++round) {
     Collector collector;
-    DeviceReader reader(collector.OnStatus(), collector.OnEnd());
+    DeviceReader reader(hidm_, collector.OnStatus(), collector.OnEnd());
     ASSERT_TRUE(reader.Start());
-    std::thread sender([] {
-      for (int i = 0; i < 20; ++i) SendCommandText("03F9");
+    std::thread sender([this] {
+      for (int i = 0; i < 20; ++i) SendCommandText(hidm_, "03F9");
     });
     reader.Stop();
     sender.join();

@@ -59,38 +59,43 @@ TEST(PresenceTokens, ArrivalPathsAreMadeIntoIdentifiers) {
 using SimulatedPresence = kztest::SimMouseFixture;
 
 TEST_F(SimulatedPresence, TheSimulatedMouseIsPresentUnlessUnplugged) {
-  EXPECT_TRUE(IsMousePresent());
-  EXPECT_EQ(PresentMouseIdentifiers(), std::vector<std::string>{SimulatedMouse::kIdentifier});
+  EXPECT_TRUE(IsMousePresent(hidm_));
+  EXPECT_EQ(PresentMouseIdentifiers(hidm_), std::vector<std::string>{SimulatedMouse::kIdentifier});
   EXPECT_TRUE(IsMouseIdentifier(SimulatedMouse::kIdentifier));
   mouse_->Unplug();
-  EXPECT_FALSE(IsMousePresent());
+  EXPECT_FALSE(IsMousePresent(hidm_));
   mouse_->Plug();
-  EXPECT_TRUE(IsMousePresent());
+  EXPECT_TRUE(IsMousePresent(hidm_));
 }
 
-TEST_F(SimulatedPresence, PluggingTheSimulatedMouseInIsAnArrival) {
-  std::vector<std::string> arrivals;
-  ArrivalMonitor monitor([&](const std::string& identifier) { arrivals.push_back(identifier); });
+TEST_F(SimulatedPresence, PluggingTheSimulatedMouseInIsAnArrivalPullingItOutARemoval) {
+  std::vector<std::string> arrivals, removals;
+  ArrivalMonitor monitor(
+      mouse_, [&](const std::string& identifier) { arrivals.push_back(identifier); },
+      [&](const std::string& identifier) { removals.push_back(identifier); });
   ASSERT_TRUE(monitor.Start());
   ASSERT_GE(monitor.Fd(), 0);
   EXPECT_FALSE(monitor.WaitForEvents(0));
   EXPECT_EQ(monitor.ProcessPendingEvents(), 0);
 
-  mouse_->Unplug();  // removals are not events
-  EXPECT_FALSE(monitor.WaitForEvents(0));
+  mouse_->Unplug();
+  ASSERT_TRUE(monitor.WaitForEvents(0));
+  EXPECT_EQ(monitor.ProcessPendingEvents(), 0) << "a removal is no arrival";
+  EXPECT_EQ(removals, std::vector<std::string>{SimulatedMouse::kIdentifier});
   mouse_->Plug();
   mouse_->Plug();
   ASSERT_TRUE(monitor.WaitForEvents(0));
   EXPECT_EQ(monitor.ProcessPendingEvents(), 2);
   EXPECT_EQ(arrivals, (std::vector<std::string>{SimulatedMouse::kIdentifier, SimulatedMouse::kIdentifier}));
   EXPECT_FALSE(monitor.WaitForEvents(0));
+  EXPECT_FALSE(monitor.TakeLostEvents());
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"mouse insert", "mouse insert"}));
 }
 
 TEST_F(SimulatedPresence, AMonitorGoneBeforeThePlugIsNotCalled) {
   int calls = 0;
   {
-    ArrivalMonitor monitor([&](const std::string&) { ++calls; });
+    ArrivalMonitor monitor(mouse_, [&](const std::string&) { ++calls; });
     ASSERT_TRUE(monitor.Start());
   }
   mouse_->Plug();

@@ -105,6 +105,33 @@ TEST_F(SimControlTest, CommandsThroughTheFifoBecomeStatusReports) {
   control.Stop();
 }
 
+// Clicks, turns and moves while the mouse is unplugged are lost, not delivered after the plug.
+TEST_F(SimControlTest, ActivityWhileUnpluggedIsDropped) {
+  SimControl control(mouse_, path_);
+  ASSERT_TRUE(control.Start()) << control.Problem();
+  Send("click left 48");
+  EXPECT_EQ(NextReport()[16], 0x01);
+  EXPECT_EQ(NextReport()[16], 0x01);
+  Send("unplug");
+  EXPECT_TRUE(NextReport().empty());
+  Send("click right 3");
+  Send("scroll up 2");
+  Send("move 700");
+  Send("plug");  // lines are taken in order: the ones above were handled before this one
+  ASSERT_TRUE(kztest::WaitFor([&] { return mouse_->IsPlugged(); }, 5.0));
+
+  std::string error;
+  ASSERT_EQ(mouse_->Open(0x7616, 0x530A, error), 0) << error;
+  const unsigned char query[] = {0x03, 0xF9};
+  ASSERT_EQ(mouse_->Write(query, 2, error), 2) << error;
+  std::vector<unsigned char> report = NextReport();
+  ASSERT_EQ(report.size(), 25u);
+  EXPECT_EQ(report[16], 0x00) << "no click or wheel flag survives the unplug";
+  EXPECT_EQ(report[23] * 256 + report[24], 0) << "no movement survives the unplug";
+  Send("click middle");
+  EXPECT_EQ(NextReport()[16], 0x04) << "activity after the plug is reported as before";
+}
+
 TEST_F(SimControlTest, SomethingElseAtThePathIsRefusedAndLeftAlone) {
   kztest::WriteAll(path_, "keep me\n");
   SimControl control(mouse_, path_);

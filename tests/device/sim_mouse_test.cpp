@@ -18,14 +18,14 @@ class SimMouseTest : public kztest::SimMouseFixture {
  protected:
   void SetUp() override {
     SimMouseFixture::SetUp();
-    ASSERT_EQ(HIDM_Init(0x7616, 0x530A), 0);
+    ASSERT_EQ(HIDM_Init(hidm_, 0x7616, 0x530A), 0);
   }
-  void Send(const std::string& text) { ASSERT_TRUE(SendCommandText(text)) << text; }
+  void Send(const std::string& text) { ASSERT_TRUE(SendCommandText(hidm_, text)) << text; }
   // Sends "03F9" and reads the answer the way the reader does.
   Bytes Query() {
-    EXPECT_TRUE(SendCommandText("03F9"));
+    EXPECT_TRUE(SendCommandText(hidm_, "03F9"));
     unsigned char buffer[1024] = {};
-    int n = HIDM_Read(buffer, sizeof buffer);
+    int n = HIDM_Read(hidm_, buffer, sizeof buffer);
     return n > 0 ? Bytes(buffer, buffer + n) : Bytes{};
   }
 };
@@ -95,7 +95,7 @@ TEST_F(SimMouseTest, FirmwareSequenceSetsTheVersionFromTheImage) {
 TEST_F(SimMouseTest, TracesEveryCommandInUpperCaseHex) {
   std::string tracePath = dir_ / "trace.txt";
   auto traced = std::make_shared<SimulatedMouse>("", tracePath);
-  InstallBackend(traced);
+  hidm_.InstallBackend(traced);
   Send("03 10 04 01 20 40 80 a4 ");
   Send("03f9");
   Send("03 77");  // unknown commands are traced too
@@ -110,16 +110,16 @@ TEST_F(SimMouseTest, ActivityGoesIntoOneReportAndIsCleared) {
   mouse_->Move(0x1234);
   unsigned char buffer[64];
   // Each activity arrives as a report of its own, carrying what happened since the previous one.
-  ASSERT_EQ(HIDM_Read(buffer, sizeof buffer), 25);
+  ASSERT_EQ(HIDM_Read(hidm_, buffer, sizeof buffer), 25);
   EXPECT_EQ(buffer[16], 0x05);
-  ASSERT_EQ(HIDM_Read(buffer, sizeof buffer), 25);
+  ASSERT_EQ(HIDM_Read(hidm_, buffer, sizeof buffer), 25);
   EXPECT_EQ(buffer[16], 0x08);
-  ASSERT_EQ(HIDM_Read(buffer, sizeof buffer), 25);
+  ASSERT_EQ(HIDM_Read(hidm_, buffer, sizeof buffer), 25);
   EXPECT_EQ(buffer[16], 0x00);
   EXPECT_EQ(buffer[23], 0x12);
   EXPECT_EQ(buffer[24], 0x34);
   mouse_->Move(100000);
-  ASSERT_EQ(HIDM_Read(buffer, sizeof buffer), 25);
+  ASSERT_EQ(HIDM_Read(hidm_, buffer, sizeof buffer), 25);
   EXPECT_EQ(buffer[23] * 256 + buffer[24], 0xFFFF);  // saturates
   EXPECT_EQ(Query(), kFactoryReport);
 }

@@ -29,7 +29,7 @@ struct AccountPanels : kztest::WindowFixture {
     ASSERT_TRUE(service->ok()) << service->Log();
   }
   void OpenWindow(const std::string& base) {
-    kz::SetMessageHandler([this](const std::string& text) { messages.push_back(text); });
+    services->Messages().SetHandler([this](const std::string& text) { messages.push_back(text); });
     kzgui::CDlgMain::Options options;
     options.services = services.get();
     options.pages = kzgui::CDlgMain::DefaultPages();
@@ -45,7 +45,7 @@ struct AccountPanels : kztest::WindowFixture {
   }
   void TearDown() override {
     window.reset();
-    kz::SetMessageHandler(nullptr);
+    services->Messages().SetHandler(nullptr);
     kztest::WindowFixture::TearDown();
   }
   kzgui::CDlgUnlogin& Login() { return *static_cast<kzgui::CDlgUnlogin*>(window->LoginPanel()); }

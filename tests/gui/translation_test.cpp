@@ -106,24 +106,18 @@ TEST(Translation, EveryChineseTextHasAFinishedEnglishOne) {
     if (!kComposed.count(text) && !kOwnNames.count(text)) EXPECT_TRUE(english.count(text)) << "no English for \"" << text << "\"";
 }
 
-TEST(Translation, TheLanguageComesFromTheEnvironmentElseTheRememberedChoice) {
+TEST(Translation, TheLanguageComesFromTheSettingElseTheRememberedChoice) {
   kztest::TempDir dir;
   const std::string data = dir.path();
-  kztest::ScopedEnv unset("KZMOUSE_LANG", nullptr);
-  EXPECT_EQ(kzgui::ChosenLanguage(data), Language::kChinese) << "Chinese by default";
+  EXPECT_EQ(kzgui::ChosenLanguage(data, ""), Language::kChinese) << "Chinese by default";
   ASSERT_TRUE(kzgui::RememberLanguage(data, Language::kEnglish));
-  EXPECT_EQ(kzgui::ChosenLanguage(data), Language::kEnglish);
+  EXPECT_EQ(kzgui::ChosenLanguage(data, ""), Language::kEnglish);
   EXPECT_EQ(kztest::ModeOf(data + "language") & 0777, 0600u);
-  {
-    kztest::ScopedEnv zh("KZMOUSE_LANG", "zh");
-    EXPECT_EQ(kzgui::ChosenLanguage(data), Language::kChinese) << "the environment wins";
-  }
-  {
-    kztest::ScopedEnv other("KZMOUSE_LANG", "fr");
-    EXPECT_EQ(kzgui::ChosenLanguage(data), Language::kEnglish) << "an unknown language counts as unset";
-  }
+  EXPECT_EQ(kzgui::ChosenLanguage(data, "zh"), Language::kChinese) << "the setting (KZMOUSE_LANG) wins";
+  EXPECT_EQ(kzgui::ChosenLanguage(data, "fr"), Language::kEnglish) << "an unknown language counts as unset";
   kztest::WriteAll(data + "language", "klingon\n");
-  EXPECT_EQ(kzgui::ChosenLanguage(data), Language::kChinese) << "a damaged file counts as no choice";
+  EXPECT_EQ(kzgui::ChosenLanguage(data, ""), Language::kChinese) << "a damaged file counts as no choice";
+  EXPECT_EQ(kzgui::ChosenLanguage(data, "en"), Language::kEnglish);
 }
 
 // Every shown text of `root` in English: none Chinese, each within its place (a skinned button's

@@ -19,18 +19,15 @@ class DeviceRoundTrip : public kztest::ModelFixture {
  protected:
   void SetUp() override {
     ModelFixture::SetUp();
-    device::InstallBackend(mouse_);
-  }
-  void TearDown() override {
-    device::InstallBackend(nullptr);
-    ModelFixture::TearDown();
+    hidm_.InstallBackend(mouse_);
   }
   // The channel, without the real pause between commands.
-  static DeviceLink ChannelLink() {
-    DeviceLink link = DefaultDeviceLink();
+  DeviceLink ChannelLink() {
+    DeviceLink link = device::ChannelLink(hidm_);
     link.pause = [](int) {};
     return link;
   }
+  device::HidmState hidm_;
   device::StatusReport Status() const {
     std::vector<unsigned char> bytes = mouse_->StatusReport();
     auto report = device::StatusReport::Decode(bytes.data(), static_cast<int>(bytes.size()));

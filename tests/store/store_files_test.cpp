@@ -55,14 +55,12 @@ class StartFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     kz::log::SetPath(root_ / "kz_log.txt");
-    kz::SetMessageHandler([this](const std::string& text) { messages_.push_back(text); });
     ASSERT_EQ(::mkdir(data_.c_str(), 0700), 0);
   }
   void TearDown() override {
-    kz::SetMessageHandler(nullptr);
     kz::log::SetPath("");
   }
-  bool Start(Database& db) { return kz::store::OpenOrCreate(db, data_, root_ / "program/", "1.17", "0.3"); }
+  bool Start(Database& db) { return kz::store::OpenOrCreate(db, data_, root_ / "program/", "1.17", "0.3", notifier_); }
   std::string Path() const { return data_ + "kzdb.mdb"; }
   std::vector<std::string> Log() const { return kztest::LogMessages(root_ / "kz_log.txt"); }
   // A database at `path` made by hand, outside the program.
@@ -83,6 +81,7 @@ class StartFolder : public ::testing::Test {
   kztest::TempDir root_;
   std::string data_ = root_ / "data/";
   std::vector<std::string> messages_;
+  kz::Notifier notifier_{[this](const std::string& text) { messages_.push_back(text); }};
 };
 
 TEST_F(StartFolder, CreationLeavesOnlyTheWholeFileOwnerOnlyWithTheJournalKeptInIt) {
@@ -102,7 +101,7 @@ TEST_F(StartFolder, CreationLeavesOnlyTheWholeFileOwnerOnlyWithTheJournalKeptInI
   // Under a umask that would hide the owner's own bits the file still comes out 0600.
   ::unlink(Path().c_str());
   const mode_t old = ::umask(0277);
-  const bool made = kz::store::CreateDatabase(Path(), "1.17", "0.3");
+  const bool made = kz::store::CreateDatabase(Path(), "1.17", "0.3", notifier_);
   ::umask(old);
   ASSERT_TRUE(made);
   EXPECT_EQ(ModeOf(Path()), 0600u);
@@ -167,7 +166,7 @@ TEST_F(StartFolder, AFileThatHoldsNothingIsMovedAsideAndReplaced) {
 
 TEST_F(StartFolder, ALinkAFifoOrAFolderAtThePathIsRefusedAndLeftAlone) {
   kztest::TempDir elsewhere;
-  ASSERT_TRUE(kz::store::CreateDatabase(elsewhere / "kzdb.mdb", "0.9", "0.1"));
+  ASSERT_TRUE(kz::store::CreateDatabase(elsewhere / "kzdb.mdb", "0.9", "0.1", notifier_));
   const std::string target = kztest::ReadAll(elsewhere / "kzdb.mdb");
   struct Case {
     const char* name;
@@ -207,7 +206,7 @@ TEST_F(StartFolder, ALinkAFifoOrAFolderAtThePathIsRefusedAndLeftAlone) {
 }
 
 TEST_F(StartFolder, AnExistingFileOpenToOthersIsNarrowedToTheOwnerWithItsLog) {
-  ASSERT_TRUE(kz::store::CreateDatabase(Path(), "1.17", "0.3"));
+  ASSERT_TRUE(kz::store::CreateDatabase(Path(), "1.17", "0.3", notifier_));
   // Another connection keeps the log and its index in place, as a running window does.
   Database keeper;
   ASSERT_TRUE(keeper.Open(Path()));
@@ -264,7 +263,7 @@ TEST_F(StartFolder, AFailedBuildLeavesNoTemporaryFile) {
   // A folder in the way makes the final rename fail, after the whole file was built.
   ASSERT_EQ(::mkdir(Path().c_str(), 0700), 0);
   kztest::WriteAll(Path() + "/inside", "x");
-  EXPECT_FALSE(kz::store::CreateDatabase(Path(), "1.17", "0.3"));
+  EXPECT_FALSE(kz::store::CreateDatabase(Path(), "1.17", "0.3", notifier_));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(messages_[0].find("cannot rename"), std::string::npos) << messages_[0];
   EXPECT_EQ(Names(data_), (std::set<std::string>{"kzdb.mdb"}));

@@ -372,10 +372,9 @@ TEST(OpenOrCreate, NotADatabaseIsReportedAndLeftInPlace) {
   kztest::TempDir root;
   kztest::WriteAll(root / "kzdb.mdb", "this is not a database, but it is somebody's file");
   std::vector<std::string> messages;
-  kz::SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
+  kz::Notifier notifier([&](const std::string& text) { messages.push_back(text); });
   Database db;
-  EXPECT_FALSE(kz::store::OpenOrCreate(db, root.path(), root / "none/", "1.17", "0.3"));
-  kz::SetMessageHandler(nullptr);
+  EXPECT_FALSE(kz::store::OpenOrCreate(db, root.path(), root / "none/", "1.17", "0.3", notifier));
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "error open db");
   EXPECT_FALSE(messages[1].empty());
@@ -384,10 +383,10 @@ TEST(OpenOrCreate, NotADatabaseIsReportedAndLeftInPlace) {
 
 TEST(OpenOrCreate, UncreatableDatabaseTellsTheUser) {
   std::vector<std::string> messages;
-  kz::SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
+  kz::Notifier notifier([&](const std::string& text) { messages.push_back(text); });
   Database db;
-  EXPECT_FALSE(kz::store::OpenOrCreate(db, "/nonexistent-folder/kz/", "/nonexistent-folder/p/", "1.17", "0.3"));
-  kz::SetMessageHandler(nullptr);
+  EXPECT_FALSE(
+      kz::store::OpenOrCreate(db, "/nonexistent-folder/kz/", "/nonexistent-folder/p/", "1.17", "0.3", notifier));
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "无法创建数据库！");
 }

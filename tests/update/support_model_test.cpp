@@ -19,6 +19,7 @@ const std::string kImageUrl = "http://updates:4778/fw05.bin";
 struct ModelRun {
   kztest::TempDir dir;
   std::shared_ptr<kz::device::SimulatedMouse> mouse = std::make_shared<kz::device::SimulatedMouse>();
+  kz::device::HidmState hidm{mouse};
   kz::QueueDispatcher dispatcher;
   std::unique_ptr<kz::device::DeviceWriter> writer;
   kztest::FakeDownloader server;
@@ -30,8 +31,7 @@ struct ModelRun {
   std::unique_ptr<kz::update::SupportModel> model;
 
   explicit ModelRun(int startDelayMs = 0) {
-    kz::device::InstallBackend(mouse);
-    writer = std::make_unique<kz::device::DeviceWriter>(kz::device::ChannelLink(), dispatcher);
+    writer = std::make_unique<kz::device::DeviceWriter>(kz::device::ChannelLink(hidm), dispatcher);
     kz::update::SupportModel::Options options;
     options.dispatcher = &dispatcher;
     options.writer = writer.get();
@@ -55,7 +55,6 @@ struct ModelRun {
   ~ModelRun() {
     model.reset();
     writer.reset();
-    kz::device::InstallBackend(nullptr);
   }
   bool RunUntil(const std::function<bool()>& done) { return dispatcher.RunUntil(done, std::chrono::seconds(20)); }
 };

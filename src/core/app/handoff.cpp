@@ -38,7 +38,7 @@ void RelaunchElevated(const std::string& parameters) {
   std::_Exit(1);
 }
 
-int StartUpdater(const std::string& programDir) {
+int StartUpdater(const std::string& programDir, const Notifier& notifier) {
   std::string path = programDir + kUpdaterName;
   char* argv[] = {path.data(), nullptr};
   posix_spawnattr_t attr;
@@ -50,13 +50,13 @@ int StartUpdater(const std::string& programDir) {
   if (rc != 0) {
     char text[128];
     std::snprintf(text, sizeof text, "无法启动更新程序，错误码：%d", rc);
-    ShowMessage(text);
+    notifier.Show(text);
     return 0;
   }
   return pid;
 }
 
-bool ReplacePendingUpdater(const std::string& programDir) {
+bool ReplacePendingUpdater(const std::string& programDir, const Notifier& notifier) {
   const std::string oldPath = programDir + kUpdaterName;
   const std::string newPath = programDir + kNewUpdaterName;
   if (!paths::FileExists(newPath)) return false;
@@ -66,13 +66,13 @@ bool ReplacePendingUpdater(const std::string& programDir) {
   }
   if (!paths::CopyFileOver(newPath, oldPath)) return false;
   ::unlink(newPath.c_str());
-  StartUpdater(programDir);
+  StartUpdater(programDir, notifier);
   return true;
 }
 
-void HandOverToUpdater(const std::string& programDir) {
+void HandOverToUpdater(const std::string& programDir, const Notifier& notifier) {
   if (IsUserAdmin() || ::access(programDir.c_str(), W_OK) == 0)
-    StartUpdater(programDir);
+    StartUpdater(programDir, notifier);
   else
     RelaunchElevated("update");
   std::_Exit(1);

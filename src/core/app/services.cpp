@@ -11,13 +11,15 @@ namespace kz::app {
 
 Services::Services(ServiceParts parts)
     : values(std::move(parts.values)),
+      options(std::move(parts.options)),
       dispatcher(*parts.dispatcher),
-      backend(std::move(parts.backend)),
+      backend(parts.hidm ? parts.hidm->Backend() : std::move(parts.backend)),
       pointer(parts.pointer ? std::move(parts.pointer) : std::make_shared<settings::InMemoryPointerSettings>()),
       clock(std::move(parts.clock)),
+      notifier_(parts.notifier),
+      hidm_(parts.hidm ? std::move(parts.hidm) : std::make_shared<device::HidmState>(backend)),
       writer_(parts.writer ? std::move(parts.writer)
-                           : std::make_unique<device::DeviceWriter>(device::ChannelLink(), dispatcher)) {
-  if (backend) device::InstallBackend(backend);
+                           : std::make_unique<device::DeviceWriter>(device::ChannelLink(*hidm_), dispatcher)) {
   profiles_ = std::make_unique<profile::ProfileSession>(db, session, pointer, *writer_, parts.pages);
   if (profiles_->HasPage(kCounterSlot)) profiles_->SetSlotModel(kCounterSlot, &counters_);
   switcher_ = std::make_unique<profile::ProfileSwitcher>(*profiles_, dispatcher);
@@ -27,13 +29,12 @@ Services::~Services() {
   switcher_.reset();
   profiles_.reset();
   writer_.reset();
-  if (backend && device::CurrentBackend() == backend) device::InstallBackend(nullptr);
 }
 
 StoreResult OpenStoreAndUser(Services& services, int busyTimeoutMs) {
   const ProcessValues& values = services.values;
   if (!store::OpenOrCreate(services.db, values.dataDir, values.programDir, values.softwareVersion,
-                           kDefaultFirmwareVersion))
+                           kDefaultFirmwareVersion, services.Messages()))
     return StoreResult::kNoDatabase;
   services.db.SetBusyTimeout(busyTimeoutMs);
   store::CurrentUser user;  // the local user is never synchronised: its sync version stays 0

@@ -1,13 +1,15 @@
 #pragma once
-// What the program is made of at run time, made once at start and passed down: the database
-// connection, the desktop's pointer settings, the mouse (its HID backend and the writer that
+// What the program is made of at run time, made once at start and passed down: the run's options,
+// the database connection, the desktop's pointer settings, the mouse (its HID backend and the writer that
 // talks to it), the dispatcher to the owning thread, the session values, the clock and the
 // profile session over the page models. Nothing of it is a hidden process-wide singleton, so a
 // test builds its own with fakes and never reaches the real desktop, mouse or home folder.
 #include <memory>
 
+#include "app/options.h"
 #include "base/clock.h"
 #include "base/dispatcher.h"
+#include "base/notify.h"
 #include "base/session.h"
 #include "device/hidm.h"
 #include "device/write_sequence.h"
@@ -21,10 +23,14 @@ namespace kz::app {
 
 struct ServiceParts {
   ProcessValues values;
+  Options options;
   Dispatcher* dispatcher = nullptr;  // required
-  // Installed as the HID layer's backend for the services' life; nullptr leaves the HID layer as
-  // it is.
+  // Where the user is told things; nullptr: the services' own, to standard error.
+  Notifier* notifier = nullptr;
+  // The mouse: the backend of the services' own HID state; nullptr: none.
   std::shared_ptr<device::HidBackend> backend;
+  // A HID state shared with its maker (the command-line tool's); it then gives the backend.
+  std::shared_ptr<device::HidmState> hidm;
   // nullptr keeps the pointer settings in memory.
   std::shared_ptr<settings::PointerSettings> pointer;
   // nullptr gives a writer thread over the command channel (device::DeviceWriter).
@@ -36,12 +42,13 @@ struct ServiceParts {
 class Services {
  public:
   explicit Services(ServiceParts parts);
-  // Finishes the writer's queue before the backend goes.
+  // Finishes the writer's queue before the HID state goes.
   ~Services();
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
   const ProcessValues values;
+  const Options options;
   Dispatcher& dispatcher;
   const std::shared_ptr<device::HidBackend> backend;
   const std::shared_ptr<settings::PointerSettings> pointer;
@@ -49,6 +56,10 @@ class Services {
   store::Database db;
   Session session;
 
+  // The HID state (backend and connection) the reader, the writer and the presence test use.
+  device::HidmState& Hidm() { return *hidm_; }
+  // Messages for the user (base/notify.h).
+  Notifier& Messages() { return notifier_ ? *notifier_ : ownNotifier_; }
   device::SequenceWriter& Writer() { return *writer_; }
   profile::ProfileSession& Profiles() { return *profiles_; }
   // Selects profiles and brings the mouse to them; takes the mouse's status reports.
@@ -59,6 +70,9 @@ class Services {
   static constexpr int kCounterSlot = 5;
 
  private:
+  Notifier* notifier_;
+  Notifier ownNotifier_;
+  std::shared_ptr<device::HidmState> hidm_;
   std::unique_ptr<device::SequenceWriter> writer_;
   honor::UsageCounters counters_;
   std::unique_ptr<profile::ProfileSession> profiles_;

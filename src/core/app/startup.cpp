@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/handoff.h"
+#include "app/options.h"
 #include "app/services.h"
 #include "app/single_instance.h"
 #include "base/notify.h"
@@ -66,13 +67,14 @@ bool WriteAutostartEntry(const std::string& executable) {
 }
 
 int RunApplication(const std::vector<std::string>& args, const StartupHooks& hooks) {
+  Notifier notifier(hooks.message);
   ProcessValues values;
   values.commandLine = CommandLineOf(args);
   values.programDir = paths::ProgramDir();
 
   if (values.commandLine.find("update") != std::string::npos) {
     if (IsUserAdmin())
-      StartUpdater(values.programDir);
+      StartUpdater(values.programDir, notifier);
     else
       RelaunchElevated("update");
     return 0;
@@ -91,7 +93,7 @@ int RunApplication(const std::vector<std::string>& args, const StartupHooks& hoo
   if (!instance.TryAcquire()) {
     if (std::string problem = instance.Problem(); !problem.empty()) {
       std::fprintf(stderr, "kzMouse: %s\n", problem.c_str());
-      ShowMessage(problem);
+      notifier.Show(problem);
       return 1;
     }
     SingleInstance::AskFirstToShow(lockDir);
@@ -105,32 +107,36 @@ int RunApplication(const std::vector<std::string>& args, const StartupHooks& hoo
       values.dataDir.empty() ? paths::NoHomeText() : paths::PathProblem(values.dataDir + store::kDatabaseFileName);
   if (!problem.empty()) {
     std::fprintf(stderr, "kzMouse: %s\n", problem.c_str());
-    ShowMessage(problem);
+    notifier.Show(problem);
     return 1;
   }
   paths::MakeOwnDir(values.dataDir);  // any other failure is the database's to report, as it always was
   WriteAutostartEntry(paths::ExecutablePath());
 
-  if (ReplacePendingUpdater(values.programDir)) return 0;
+  if (ReplacePendingUpdater(values.programDir, notifier)) return 0;
 
   std::unique_ptr<Dispatcher> dispatcher =
       hooks.makeDispatcher ? hooks.makeDispatcher() : std::make_unique<QueueDispatcher>();
+  notifier.SetHandler(hooks.message, dispatcher.get());
   ServiceParts parts;
   parts.values = values;
+  parts.options = ReadProcessOptions(args);
   parts.dispatcher = dispatcher.get();
-  parts.backend = device::MakeBackend(device::SimulationRequested());
+  parts.notifier = &notifier;
+  parts.backend = device::MakeBackend(parts.options.device);
   parts.pointer = DesktopPointerSettingsFor(values.dataDir);
   parts.pages = hooks.pages;
   Services services(std::move(parts));
   // KZMOUSE_SIM_CONTROL lets demos and tests outside the process drive the simulated mouse.
   std::unique_ptr<device::SimControl> simControl;
   if (auto simulated = std::dynamic_pointer_cast<device::SimulatedMouse>(services.backend))
-    simControl = device::SimControl::FromEnvironment(simulated);
+    simControl = device::SimControl::ForProgram(simulated, services.options.device.controlPath);
 
   store::Database& db = services.db;
   if (OpenStoreAndUser(services, kWindowBusyTimeoutMs) == StoreResult::kNoDatabase) return 1;
 
   if (hooks.runMainWindow) hooks.runMainWindow(instance, services);
+  notifier.SetHandler(hooks.message);  // the window's thread no longer runs the dispatcher
 
   if (db.IsOpen()) store::RememberAtExit(db, services.session.UserName(), services.Profiles().ActiveProfile());
   return 0;

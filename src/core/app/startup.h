@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/dispatcher.h"
+#include "base/notify.h"
 #include "profile/profile_session.h"
 
 namespace kz::app {
@@ -20,6 +21,9 @@ class SingleInstance;
 inline constexpr int kWindowBusyTimeoutMs = 250;
 
 struct StartupHooks {
+  // Shows a message to the user (a dialog of the window program); without it the text goes to
+  // standard error. Messages of other threads reach it on the dispatcher's thread.
+  MessageHandler message;
   // Makes the dispatcher to the window thread (starting the window system when it needs one);
   // without it, a queue that nobody runs.
   std::function<std::unique_ptr<Dispatcher>()> makeDispatcher;

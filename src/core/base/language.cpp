@@ -1,7 +1,5 @@
 #include "base/language.h"
 
-#include <cstdlib>
-
 #include "base/paths.h"
 
 namespace kz {
@@ -19,9 +17,9 @@ bool Parse(std::string text, Language& language) {
 
 }  // namespace
 
-Language ChosenLanguage(const std::string& dataDir) {
+Language ChosenLanguage(const std::string& dataDir, const std::string& setting) {
   Language language = Language::kChinese;
-  if (const char* env = std::getenv("KZMOUSE_LANG"); env && Parse(env, language)) return language;
+  if (Parse(setting, language)) return language;
   std::string text;
   if (!dataDir.empty() && paths::ReadOwnFile(dataDir + kLanguageFile, text) && Parse(text, language)) return language;
   return Language::kChinese;

@@ -1,30 +1,27 @@
 #include "base/notify.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "base/dispatcher.h"
 
 namespace kz {
-namespace {
-std::mutex gMutex;
-MessageHandler gHandler;
-Dispatcher* gDispatcher = nullptr;
-}  // namespace
 
-void SetMessageHandler(MessageHandler handler, Dispatcher* dispatcher) {
-  std::lock_guard lock(gMutex);
-  gHandler = std::move(handler);
-  gDispatcher = dispatcher;
+Notifier::Notifier(MessageHandler handler, Dispatcher* dispatcher)
+    : handler_(std::move(handler)), dispatcher_(dispatcher) {}
+
+void Notifier::SetHandler(MessageHandler handler, Dispatcher* dispatcher) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+  dispatcher_ = dispatcher;
 }
 
-void ShowMessage(const std::string& text) {
+void Notifier::Show(const std::string& text) const {
   MessageHandler handler;
   Dispatcher* dispatcher = nullptr;
   {
-    std::lock_guard lock(gMutex);
-    handler = gHandler;
-    dispatcher = gDispatcher;
+    std::lock_guard lock(mutex_);
+    handler = handler_;
+    dispatcher = dispatcher_;
   }
   if (!handler) {
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -1,8 +1,5 @@
 #include "cloud/api_request.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <mutex>
 #include <ostream>
 
 #include "cloud/text_codec.h"
@@ -10,22 +7,16 @@
 namespace kz::cloud {
 namespace {
 
-std::atomic<std::ostream*> replyEcho{nullptr};
-std::mutex echoMutex;
-
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
-std::string ApiBase() {
-  const char* value = std::getenv("KZMOUSE_API_BASE");
-  std::string base = value ? value : "";
+std::string ApiBase(const std::string& setting) {
+  std::string base = setting;
   if (!StartsWith(base, "http://") && !StartsWith(base, "https://")) return kDefaultApiBase;
   if (base.back() != '/') base += '/';
   return base;
 }
-
-void SetReplyEcho(std::ostream* stream) { replyEcho.store(stream); }
 
 ApiRequest::ApiRequest(std::string path, std::string base) : base_(std::move(base)), path_(std::move(path)) {}
 
@@ -68,10 +59,7 @@ bool ApiRequest::Perform(Transfer* transfer) {
     return false;
   }
   reply_ = std::move(reply);
-  if (std::ostream* echo = replyEcho.load()) {
-    std::lock_guard lock(echoMutex);
-    *echo << reply_ << std::endl;
-  }
+  if (echo_) *echo_ << reply_ << std::endl;
   return true;
 }
 

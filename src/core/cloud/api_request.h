@@ -11,15 +11,10 @@ namespace kz::cloud {
 // The compiled-in base address: the kz-service of this machine.
 inline constexpr const char* kDefaultApiBase = "http://127.0.0.1:4777/";
 
-// The web API base address: KZMOUSE_API_BASE when it holds an http:// or https:// address, else
-// the compiled-in one; always ending in "/", as paths are appended to it directly.
-std::string ApiBase();
-
-// Where the reply text of each completed call is echoed, followed by a line end (a diagnostic
-// aid); nullptr, the default, echoes nothing, since replies hold session tokens and the user's
-// whole data set, and a desktop program's standard output ends up in the system journal.
-// Safe from any thread; the stream itself must stay alive while calls run.
-void SetReplyEcho(std::ostream* stream);
+// The web API base address of a setting (KZMOUSE_API_BASE): the setting when it is an http:// or
+// https:// address, else the compiled-in one; always ending in "/", as paths are appended to it
+// directly.
+std::string ApiBase(const std::string& setting = "");
 
 class ApiRequest {
  public:
@@ -36,6 +31,11 @@ class ApiRequest {
   // without parameters.
   std::string Body() const;
   std::string Url() const { return base_ + path_; }
+  // Where the reply text of a completed call is echoed, followed by a line end (a diagnostic
+  // aid); nullptr, the default, echoes nothing, since replies hold session tokens and the user's
+  // whole data set, and a desktop program's standard output ends up in the system journal. The
+  // stream must outlive the call; the caller keeps two calls from echoing into it at once.
+  void EchoReplyTo(std::ostream* stream) { echo_ = stream; }
   const std::map<std::string, std::string>& Parameters() const { return parameters_; }
 
   // Posts the body. True when the transfer completed (whatever its HTTP status) and the reply is
@@ -52,6 +52,7 @@ class ApiRequest {
   std::string pendingName_;
   bool namePending_ = false;
   std::string reply_;
+  std::ostream* echo_ = nullptr;
 };
 
 }  // namespace kz::cloud

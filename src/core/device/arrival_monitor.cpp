@@ -1,5 +1,6 @@
 #include "device/arrival_monitor.h"
 
+#include "base/constants.h"
 #include "base/log.h"
 #include "device/hidm.h"
 #include "device/presence.h"
@@ -8,26 +9,52 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace kz::device {
+namespace {
 
-// The simulator's plug events, counted in an eventfd. Shared with the observer the simulator keeps,
-// so the descriptor stays valid while a Plug on another thread still holds a copy of it.
+// The removed device's attributes are gone with it; the event's own PRODUCT value
+// ("7616/530a/100") still names the maker and the product.
+std::string RemovedMouseIdentifier(udev_device* device) {
+  std::string identifier = ArrivalPathToIdentifier(UsbArrivalPathOf(device));
+  if (IsMouseIdentifier(identifier)) return identifier;
+  const char* product = udev_device_get_property_value(device, "PRODUCT");
+  unsigned vendorId = 0, productId = 0;
+  if (product == nullptr || std::sscanf(product, "%x/%x", &vendorId, &productId) != 2) return {};
+  if (vendorId != kMouseVendorId || productId != kMouseProductId) return {};
+  const char* path = udev_device_get_devpath(device);
+  return std::string("USB\\VID_7616&PID_530A\\") + (path != nullptr ? path : "");
+}
+
+}  // namespace
+
+// The simulator's plug and unplug events, queued with an eventfd to wake the owner. Shared with the
+// observer the simulator keeps, so the descriptor stays valid while a Plug on another thread still
+// holds a copy of it.
 struct ArrivalMonitor::SimulatedSource {
   std::weak_ptr<SimulatedMouse> mouse;
   int observerId = 0;
   int fd = -1;
+  std::mutex mutex;
+  std::deque<bool> events;  // true: plugged in
   ~SimulatedSource() {
     if (fd >= 0) ::close(fd);
   }
 };
 
-ArrivalMonitor::ArrivalMonitor(Callback onMouseArrival) : onMouseArrival_(std::move(onMouseArrival)) {}
+ArrivalMonitor::ArrivalMonitor(std::shared_ptr<HidBackend> backend, Callback onMouseArrival, Callback onMouseRemoval)
+    : backend_(std::move(backend)),
+      onMouseArrival_(std::move(onMouseArrival)),
+      onMouseRemoval_(std::move(onMouseRemoval)) {}
 
 ArrivalMonitor::~ArrivalMonitor() {
   if (simulated_) {
@@ -39,14 +66,18 @@ ArrivalMonitor::~ArrivalMonitor() {
 
 bool ArrivalMonitor::Start() {
   if (Fd() >= 0) return true;
-  if (auto mouse = std::dynamic_pointer_cast<SimulatedMouse>(CurrentBackend())) {
+  if (auto mouse = std::dynamic_pointer_cast<SimulatedMouse>(backend_)) {
     auto source = std::make_shared<SimulatedSource>();
     source->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (source->fd < 0) return false;
     source->mouse = mouse;
     std::weak_ptr<SimulatedSource> weak = source;
-    source->observerId = mouse->AddPlugObserver([weak] {
+    source->observerId = mouse->AddPlugObserver([weak](bool plugged) {
       if (auto alive = weak.lock()) {
+        {
+          std::lock_guard lock(alive->mutex);
+          alive->events.push_back(plugged);
+        }
         uint64_t one = 1;
         ssize_t ignored = ::write(alive->fd, &one, sizeof one);
         (void)ignored;
@@ -95,10 +126,19 @@ void ArrivalMonitor::Arrived(const std::string& identifier) {
   if (onMouseArrival_) onMouseArrival_(identifier);
 }
 
+bool ArrivalMonitor::TakeLostEvents() { return std::exchange(lost_, false); }
+
 int ArrivalMonitor::ProcessUdev() {
   int arrivals = 0;
   // The monitor's socket does not block: this reads what is waiting and stops.
-  while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+  for (;;) {
+    errno = 0;
+    udev_device* device = udev_monitor_receive_device(monitor_);
+    if (device == nullptr) {
+      // "Nothing more" is EAGAIN; anything else (the socket's buffer ran over) may have cost events.
+      if (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) lost_ = true;
+      break;
+    }
     const char* action = udev_device_get_action(device);
     if (action != nullptr && std::strcmp(action, "add") == 0) {
       std::string identifier = ArrivalPathToIdentifier(UsbArrivalPathOf(device));
@@ -106,6 +146,9 @@ int ArrivalMonitor::ProcessUdev() {
         ++arrivals;
         Arrived(identifier);
       }
+    } else if (action != nullptr && std::strcmp(action, "remove") == 0) {
+      std::string identifier = RemovedMouseIdentifier(device);
+      if (!identifier.empty() && onMouseRemoval_) onMouseRemoval_(identifier);
     }
     udev_device_unref(device);
   }
@@ -115,8 +158,21 @@ int ArrivalMonitor::ProcessUdev() {
 int ArrivalMonitor::ProcessSimulated() {
   uint64_t count = 0;
   if (::read(simulated_->fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return 0;
-  for (uint64_t i = 0; i < count; ++i) Arrived(SimulatedMouse::kIdentifier);
-  return static_cast<int>(count);
+  std::deque<bool> events;
+  {
+    std::lock_guard lock(simulated_->mutex);
+    events.swap(simulated_->events);
+  }
+  int arrivals = 0;
+  for (bool plugged : events) {
+    if (plugged) {
+      ++arrivals;
+      Arrived(SimulatedMouse::kIdentifier);
+    } else if (onMouseRemoval_) {
+      onMouseRemoval_(SimulatedMouse::kIdentifier);
+    }
+  }
+  return arrivals;
 }
 
 }  // namespace kz::device

@@ -35,12 +35,6 @@ std::u32string Characters(std::string_view text) {
   return out;
 }
 
-// Serialises opening and closing so that the flag always tells the truth.
-std::mutex& ConnectionMutex() {
-  static auto* mutex = new std::mutex;  // never destroyed, like the library state
-  return *mutex;
-}
-
 }  // namespace
 
 std::vector<unsigned char> CommandTextToBytes(std::string_view text) {
@@ -59,33 +53,33 @@ std::vector<unsigned char> CommandTextToBytes(std::string_view text) {
   return bytes;
 }
 
-bool OpenConnection() {
-  std::lock_guard lock(ConnectionMutex());
-  if (HidmIsOpen()) return true;
+bool OpenConnection(HidmState& hidm) {
+  std::lock_guard lock(hidm.ConnectionMutex());
+  if (hidm.IsOpen()) return true;
   // The flag is the library's own state: it is set only when the open succeeded, so a mouse that
   // was missing at the first attempt is opened by the next send once it is there.
-  return HIDM_Init(kMouseVendorId, kMouseProductId) == 0;
+  return HIDM_Init(hidm, kMouseVendorId, kMouseProductId) == 0;
 }
 
-void CloseConnection() {
-  std::lock_guard lock(ConnectionMutex());
-  HIDM_Uninit();
+void CloseConnection(HidmState& hidm) {
+  std::lock_guard lock(hidm.ConnectionMutex());
+  HIDM_Uninit(hidm);
 }
 
-bool IsConnectionOpen() { return HidmIsOpen(); }
+bool IsConnectionOpen(const HidmState& hidm) { return hidm.IsOpen(); }
 
-bool SendCommandText(std::string_view text) {
+bool SendCommandText(HidmState& hidm, std::string_view text) {
   std::vector<unsigned char> bytes = CommandTextToBytes(text);
-  OpenConnection();
+  OpenConnection(hidm);
   if (bytes.empty()) return true;
   const int count = static_cast<int>(bytes.size());
-  int result = HIDM_Write(bytes.data(), count);
+  int result = HIDM_Write(hidm, bytes.data(), count);
   if (result == kHidErrNoDevice || result == kHidErrNotOpen) {
     // The connection outlived its mouse (unplugged, maybe plugged in again, with no reader running
     // to notice). The command never reached a mouse, so it goes once more over a fresh connection;
     // a write the mouse itself refused is not repeated.
-    CloseConnection();
-    if (OpenConnection()) result = HIDM_Write(bytes.data(), count);
+    CloseConnection(hidm);
+    if (OpenConnection(hidm)) result = HIDM_Write(hidm, bytes.data(), count);
   }
   return result >= 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The command channel: command text to bytes, and the process-wide HID connection.
+// The command channel: command text to bytes, and the HID connection of a state (device/hidm.h).
 #include <string_view>
 #include <vector>
+
+#include "device/hidm.h"
 
 namespace kz::device {
 
@@ -17,12 +19,12 @@ std::vector<unsigned char> CommandTextToBytes(std::string_view text);
 // Opens the connection when needed and sends the text's bytes with HIDM_Write. A text that yields
 // no byte sends nothing and succeeds. False when the write fails. A connection whose mouse has gone
 // (unplugged since it was opened) is replaced by a fresh one before giving up.
-bool SendCommandText(std::string_view text);
+bool SendCommandText(HidmState& hidm, std::string_view text);
 
-// The HID connection of the process: opened by the first sender or reader, closed when a reader
-// ends (or at exit). OpenConnection returns true when the connection is open afterwards.
-bool OpenConnection();
-void CloseConnection();
-bool IsConnectionOpen();
+// The state's HID connection: opened by the first sender or reader, closed when a reader ends (or
+// with the state). OpenConnection returns true when the connection is open afterwards.
+bool OpenConnection(HidmState& hidm);
+void CloseConnection(HidmState& hidm);
+bool IsConnectionOpen(const HidmState& hidm);
 
 }  // namespace kz::device

@@ -15,8 +15,8 @@ constexpr int kErrorTextSize = 1024;
 
 }  // namespace
 
-DeviceReader::DeviceReader(StatusCallback onStatus, EndCallback onEnd)
-    : onStatus_(std::move(onStatus)), onEnd_(std::move(onEnd)) {}
+DeviceReader::DeviceReader(HidmState& hidm, StatusCallback onStatus, EndCallback onEnd)
+    : hidm_(hidm), onStatus_(std::move(onStatus)), onEnd_(std::move(onEnd)) {}
 
 DeviceReader::~DeviceReader() {
   Stop();
@@ -47,7 +47,7 @@ void DeviceReader::Stop() {
   std::lock_guard lock(mutex_);
   if (!running_) return;
   stopping_ = true;
-  CloseConnection();
+  CloseConnection(hidm_);
 }
 
 void DeviceReader::Join() {
@@ -56,7 +56,7 @@ void DeviceReader::Join() {
   // reader went back into its read; closing again covers that, so a stopped reader always ends.
   while (running_) {
     if (ended_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !running_; })) break;
-    if (stopping_) CloseConnection();
+    if (stopping_) CloseConnection(hidm_);
   }
   std::thread thread = std::move(thread_);
   lock.unlock();
@@ -64,7 +64,7 @@ void DeviceReader::Join() {
 }
 
 void DeviceReader::Run() {
-  SendCommandText("03F9");
+  SendCommandText(hidm_, StatusRequestCommand());
   Log("send 03f9");
   unsigned char buffer[kReportBufferSize];
   for (;;) {
@@ -74,9 +74,9 @@ void DeviceReader::Run() {
       // Checked together with opening, so that Stop cannot slip in between and be undone.
       std::lock_guard lock(mutex_);
       if (stopping_) break;
-      OpenConnection();
+      OpenConnection(hidm_);
     }
-    int n = HIDM_Read(buffer, kReportBufferSize);
+    int n = HIDM_Read(hidm_, buffer, kReportBufferSize);
     Log("hid ret bytes:%d", n);
     if (n < 0) {
       char text[kErrorTextSize] = "";
@@ -94,7 +94,7 @@ void DeviceReader::Run() {
     }
     if (n <= 0) break;
   }
-  CloseConnection();
+  CloseConnection(hidm_);
   {
     std::lock_guard lock(mutex_);
     running_ = false;

@@ -19,12 +19,15 @@
 
 namespace kz::device {
 
+class HidmState;
+
 class DeviceReader {
  public:
   using StatusCallback = std::function<void(const StatusReport& report)>;
   using EndCallback = std::function<void()>;
 
-  explicit DeviceReader(StatusCallback onStatus, EndCallback onEnd = {});
+  // `hidm` is the connection the reader reads (and closes as it ends); it outlives the reader.
+  DeviceReader(HidmState& hidm, StatusCallback onStatus, EndCallback onEnd = {});
   ~DeviceReader();  // stops and joins
   DeviceReader(const DeviceReader&) = delete;
   DeviceReader& operator=(const DeviceReader&) = delete;
@@ -40,6 +43,7 @@ class DeviceReader {
  private:
   void Run();
 
+  HidmState& hidm_;
   StatusCallback onStatus_;
   EndCallback onEnd_;
   mutable std::mutex mutex_;  // guards thread_, stopping_, running_

@@ -3,25 +3,11 @@
 #include "device/hidapi_backend.h"
 #include "device/sim_mouse.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 namespace kz::device {
 namespace {
-
-struct Library {
-  std::mutex mutex;
-  std::shared_ptr<HidBackend> installed;  // null: the default choice
-  std::shared_ptr<HidBackend> open;       // the backend of the open connection
-};
-
-// Never destroyed, so that a sender running while the process exits finds it intact; the system
-// closes the device with the process.
-Library& Lib() {
-  static auto* library = new Library;
-  return *library;
-}
 
 // The backend's text of the calling thread's last failure, with its code, for
 // HIDM_GetErrorDescript right after the failing call.
@@ -33,11 +19,6 @@ void Remember(int result, const std::string& text) {
     lastErrorCode = result;
     lastErrorText = text;
   }
-}
-
-std::shared_ptr<HidBackend> OpenBackend() {
-  std::lock_guard lock(Lib().mutex);
-  return Lib().open;
 }
 
 const char* BaseText(int code) {
@@ -57,37 +38,41 @@ const char* BaseText(int code) {
 
 }  // namespace
 
-bool SimulationRequested() {
-  const char* choice = std::getenv("KZMOUSE_DEVICE");
-  return choice != nullptr && std::strcmp(choice, "sim") == 0;
-}
-
-std::shared_ptr<HidBackend> MakeBackend(bool simulate) {
-  if (simulate) return SimulatedMouse::FromEnvironment();
+std::shared_ptr<HidBackend> MakeBackend(const BackendOptions& options) {
+  if (options.simulate) return SimulatedMouse::ForProgram(options.statePath, options.tracePath);
   return std::make_shared<HidapiBackend>();
 }
 
-// Closing happens under the library lock so that a concurrent HIDM_Init cannot open the same
+HidmState::HidmState(std::shared_ptr<HidBackend> backend) : installed_(std::move(backend)) {}
+
+HidmState::~HidmState() { HIDM_Uninit(*this); }
+
+// Closing happens under the state's lock so that a concurrent HIDM_Init cannot open the same
 // backend between taking it out and closing it. Close never waits for a reader to return.
-void InstallBackend(std::shared_ptr<HidBackend> backend) {
-  std::lock_guard lock(Lib().mutex);
-  if (Lib().open) Lib().open->Close();
-  Lib().open.reset();
-  Lib().installed = std::move(backend);
+void HidmState::InstallBackend(std::shared_ptr<HidBackend> backend) {
+  std::lock_guard lock(mutex_);
+  if (open_) open_->Close();
+  open_.reset();
+  installed_ = std::move(backend);
 }
 
-std::shared_ptr<HidBackend> CurrentBackend() {
-  std::lock_guard lock(Lib().mutex);
-  return Lib().installed;
+std::shared_ptr<HidBackend> HidmState::Backend() const {
+  std::lock_guard lock(mutex_);
+  return installed_;
 }
 
-bool HidmIsOpen() { return OpenBackend() != nullptr; }
+std::shared_ptr<HidBackend> HidmState::OpenBackend() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
 
-int HIDM_Init(unsigned short vendorId, unsigned short productId) {
-  std::shared_ptr<HidBackend> backend = CurrentBackend();
+bool HidmState::IsOpen() const { return OpenBackend() != nullptr; }
+
+int HIDM_Init(HidmState& hidm, unsigned short vendorId, unsigned short productId) {
   // Opening under the lock keeps two threads from opening two connections.
-  std::lock_guard lock(Lib().mutex);
-  if (Lib().open) return 0;
+  std::lock_guard lock(hidm.mutex_);
+  if (hidm.open_) return 0;
+  std::shared_ptr<HidBackend> backend = hidm.installed_;
   std::string error;
   if (!backend) {
     Remember(kHidErrNoDevice, "no mouse backend installed");
@@ -96,7 +81,7 @@ int HIDM_Init(unsigned short vendorId, unsigned short productId) {
   int result = backend->Open(vendorId, productId, error);
   Remember(result, error);
   if (result < 0) return result;
-  Lib().open = std::move(backend);
+  hidm.open_ = std::move(backend);
   return 0;
 }
 
@@ -112,30 +97,30 @@ int CheckWriteArguments(const unsigned char* bytes, int count, std::string& erro
   return 0;
 }
 
-int HIDM_Write(const unsigned char* bytes, int count) {
+int HIDM_Write(HidmState& hidm, const unsigned char* bytes, int count) {
   std::string problem;
   if (int refused = CheckWriteArguments(bytes, count, problem)) {
     Remember(refused, problem);
     return refused;
   }
-  std::shared_ptr<HidBackend> backend = OpenBackend();
+  std::shared_ptr<HidBackend> backend = hidm.OpenBackend();
   if (!backend) {
     Remember(kHidErrNotOpen, "");
     return kHidErrNotOpen;
   }
-  // Outside the library lock: a reader blocked in Read must not hold up a write.
+  // Outside the state's lock: a reader blocked in Read must not hold up a write.
   std::string error;
   int result = backend->Write(bytes, count, error);
   Remember(result, error);
   return result;
 }
 
-int HIDM_Read(unsigned char* buffer, int capacity) {
+int HIDM_Read(HidmState& hidm, unsigned char* buffer, int capacity) {
   if (buffer == nullptr || capacity <= 0) {
     Remember(kHidErrArgument, "no buffer to read into");
     return kHidErrArgument;
   }
-  std::shared_ptr<HidBackend> backend = OpenBackend();
+  std::shared_ptr<HidBackend> backend = hidm.OpenBackend();
   if (!backend) return 0;
   std::string error;
   int result = backend->Read(buffer, capacity, error);
@@ -155,10 +140,10 @@ int HIDM_GetErrorDescript(int code, char* text, int capacity) {
 
 int LastHidError() { return lastErrorCode; }
 
-void HIDM_Uninit() {
-  std::lock_guard lock(Lib().mutex);
-  if (Lib().open) Lib().open->Close();
-  Lib().open.reset();
+void HIDM_Uninit(HidmState& hidm) {
+  std::lock_guard lock(hidm.mutex_);
+  if (hidm.open_) hidm.open_->Close();
+  hidm.open_.reset();
 }
 
 }  // namespace kz::device

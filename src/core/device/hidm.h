@@ -18,6 +18,7 @@
 // occurs, or the connection is closed by HIDM_Uninit from any thread; then it returns 0. Closing the
 // connection is therefore how a reader is stopped.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,33 +65,65 @@ class HidBackend {
 // HIDM_Write use it, so a command is refused the same way whichever backend is in place.
 int CheckWriteArguments(const unsigned char* bytes, int count, std::string& error);
 
-// Makes `backend` the one the HIDM_* operations use, process-wide (as a HID library holds its
-// one device handle). An open connection is closed first. nullptr leaves no mouse at all: the
-// program installs its choice at start.
-void InstallBackend(std::shared_ptr<HidBackend> backend);
-// The installed backend, or nullptr.
-std::shared_ptr<HidBackend> CurrentBackend();
-// True when the environment asks for the simulated mouse (KZMOUSE_DEVICE=sim).
-bool SimulationRequested();
-// A new backend: the simulated mouse (state and trace files from the environment) or hidapi.
-std::shared_ptr<HidBackend> MakeBackend(bool simulate);
-// True when HIDM_Init succeeded and HIDM_Uninit has not been called since.
-bool HidmIsOpen();
+// Which mouse a program run talks to (app::Options reads it from the environment).
+struct BackendOptions {
+  bool simulate = false;    // the built-in simulated mouse instead of hidapi
+  std::string statePath;    // the simulated mouse's state file ("": none)
+  std::string tracePath;    // the simulated mouse's trace file ("": none)
+  std::string controlPath;  // the simulated mouse's control FIFO ("": none)
+};
+// A new backend: the simulated mouse (with its state and trace files) or hidapi.
+std::shared_ptr<HidBackend> MakeBackend(const BackendOptions& options);
+
+// The HID library's state: the backend in place and the one open connection over it, as a HID
+// library holds its device handle. The program's one belongs to its services (app::Services),
+// which hand it to the reader, the writer and the presence test; a test makes its own. Safe from
+// any thread. Destroying it closes the connection; nobody may be using it then.
+class HidmState {
+ public:
+  // nullptr: no mouse at all until a backend is installed.
+  explicit HidmState(std::shared_ptr<HidBackend> backend = nullptr);
+  ~HidmState();
+  HidmState(const HidmState&) = delete;
+  HidmState& operator=(const HidmState&) = delete;
+
+  // Replaces the backend; an open connection is closed first.
+  void InstallBackend(std::shared_ptr<HidBackend> backend);
+  std::shared_ptr<HidBackend> Backend() const;
+  // True when HIDM_Init succeeded and HIDM_Uninit has not been called since.
+  bool IsOpen() const;
+  // Serialises the channel's opening and closing, so that IsOpen tells the truth between them.
+  std::mutex& ConnectionMutex() { return connectionMutex_; }
+
+ private:
+  friend int HIDM_Init(HidmState& hidm, unsigned short vendorId, unsigned short productId);
+  friend void HIDM_Uninit(HidmState& hidm);
+  friend int HIDM_Write(HidmState& hidm, const unsigned char* bytes, int count);
+  friend int HIDM_Read(HidmState& hidm, unsigned char* buffer, int capacity);
+  std::shared_ptr<HidBackend> OpenBackend() const;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<HidBackend> installed_;
+  std::shared_ptr<HidBackend> open_;  // the backend of the open connection
+  std::mutex connectionMutex_;
+};
 
 // Opens the mouse by vendor and product number. 0 or a negative HidError. Opening an open
 // connection does nothing and returns 0.
-int HIDM_Init(unsigned short vendorId, unsigned short productId);
+int HIDM_Init(HidmState& hidm, unsigned short vendorId, unsigned short productId);
 // Sends one command (bytes[0] is the report id). Returns count or a negative HidError.
-int HIDM_Write(const unsigned char* bytes, int count);
+int HIDM_Write(HidmState& hidm, const unsigned char* bytes, int count);
 // Blocks for one report: its length (> 0), 0 when the connection is closed (or not open), or a
 // negative HidError.
-int HIDM_Read(unsigned char* buffer, int capacity);
+int HIDM_Read(HidmState& hidm, unsigned char* buffer, int capacity);
 // Fills `text` (always terminated when capacity > 0) with the description of `code`; for the last
 // failure of the calling thread the backend's own text is added. Returns the text length.
 int HIDM_GetErrorDescript(int code, char* text, int capacity);
 // Closes the connection (wakes a blocked HIDM_Read). Safe to call when nothing is open.
-void HIDM_Uninit();
+void HIDM_Uninit(HidmState& hidm);
 
+// The last failure is kept per thread, not per state, as the HIDM contract has it: it is what
+// HIDM_GetErrorDescript describes right after the failing call on the same thread.
 // The code of the calling thread's last failed HIDM_* call (0 before any failure), for callers that
 // only got a success flag (SendCommandText) and want to tell the user why.
 int LastHidError();

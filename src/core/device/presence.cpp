@@ -80,11 +80,11 @@ std::vector<std::string> ScanMouseIdentifiers() {
   return mice;
 }
 
-std::vector<std::string> PresentMouseIdentifiers() {
-  std::shared_ptr<HidBackend> backend = CurrentBackend();
+std::vector<std::string> PresentMouseIdentifiers(const HidmState& hidm) {
+  std::shared_ptr<HidBackend> backend = hidm.Backend();
   return backend ? backend->PresentIdentifiers() : std::vector<std::string>{};
 }
 
-bool IsMousePresent() { return !PresentMouseIdentifiers().empty(); }
+bool IsMousePresent(const HidmState& hidm) { return !PresentMouseIdentifiers(hidm).empty(); }
 
 }  // namespace kz::device

@@ -28,9 +28,12 @@ std::vector<std::string> ScanUsbIdentifiers();
 // Those of the scan that name the mouse.
 std::vector<std::string> ScanMouseIdentifiers();
 
-// The presence test of the program: the present mice of the current backend (the simulated mouse
-// answers for itself: present unless unplugged).
-std::vector<std::string> PresentMouseIdentifiers();
-bool IsMousePresent();
+class HidmState;
+
+// The presence test of the program: the present mice of the state's backend (the simulated mouse
+// answers for itself: present unless unplugged). It scans the system's devices: the window's
+// device ticks ask the supervisor (device_supervisor.h) instead.
+std::vector<std::string> PresentMouseIdentifiers(const HidmState& hidm);
+bool IsMousePresent(const HidmState& hidm);
 
 }  // namespace kz::device

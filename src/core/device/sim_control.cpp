@@ -194,9 +194,8 @@ void SimControl::Run() {
   }
 }
 
-std::unique_ptr<SimControl> SimControl::FromEnvironment(std::shared_ptr<SimulatedMouse> mouse) {
-  const char* path = std::getenv(kSimControlVariable);
-  if (path == nullptr || *path == '\0' || !mouse) return nullptr;
+std::unique_ptr<SimControl> SimControl::ForProgram(std::shared_ptr<SimulatedMouse> mouse, const std::string& path) {
+  if (path.empty() || !mouse) return nullptr;
   auto control = std::make_unique<SimControl>(std::move(mouse), path);
   if (!control->Start()) {
     std::fprintf(stderr, "%s: warning: simulated mouse: %s\n", program_invocation_short_name,

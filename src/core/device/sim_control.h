@@ -52,9 +52,9 @@ class SimControl {
   const std::string& Problem() const { return problem_; }
   void Stop();
 
-  // The program's control from the environment (nullptr without KZMOUSE_SIM_CONTROL); a problem
-  // is told on the error stream and in the log, and the program runs on without control.
-  static std::unique_ptr<SimControl> FromEnvironment(std::shared_ptr<SimulatedMouse> mouse);
+  // The program's control at `path` (KZMOUSE_SIM_CONTROL; nullptr when empty); a problem is told
+  // on the error stream and in the log, and the program runs on without control.
+  static std::unique_ptr<SimControl> ForProgram(std::shared_ptr<SimulatedMouse> mouse, const std::string& path);
 
  private:
   void Run();

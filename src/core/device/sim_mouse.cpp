@@ -153,10 +153,8 @@ SimulatedMouse::SimulatedMouse(std::string statePath, std::string tracePath)
   Log("simulated mouse: %s", stateProblem_.c_str());
 }
 
-std::shared_ptr<SimulatedMouse> SimulatedMouse::FromEnvironment() {
-  const char* state = std::getenv("KZMOUSE_SIM_STATE");
-  const char* trace = std::getenv("KZMOUSE_SIM_TRACE");
-  auto mouse = std::make_shared<SimulatedMouse>(state ? state : "", trace ? trace : "");
+std::shared_ptr<SimulatedMouse> SimulatedMouse::ForProgram(const std::string& statePath, const std::string& tracePath) {
+  auto mouse = std::make_shared<SimulatedMouse>(statePath, tracePath);
   // The window program has no other place to say it before the user wonders where the state went.
   for (const std::string& problem : {mouse->StateProblem(), mouse->TraceProblem()})
     if (!problem.empty())
@@ -410,6 +408,7 @@ void SimulatedMouse::ReportActivityLocked() {
 
 void SimulatedMouse::Click(unsigned char flags) {
   std::lock_guard lock(mutex_);
+  if (!plugged_) return;  // an unplugged mouse has no power: the click never happened
   clickFlags_ |= flags & 0x1F;
   ReportActivityLocked();
 }
@@ -418,6 +417,7 @@ void SimulatedMouse::Scroll(bool up) { Click(up ? 0x08 : 0x10); }
 
 void SimulatedMouse::Move(int counts) {
   std::lock_guard lock(mutex_);
+  if (!plugged_) return;
   movement_ = std::clamp(movement_ + std::max(counts, 0), 0, 0xFFFF);
   ReportActivityLocked();
 }
@@ -430,23 +430,37 @@ void SimulatedMouse::PushReport(std::vector<unsigned char> report) {
 }
 
 void SimulatedMouse::Unplug() {
-  std::lock_guard lock(mutex_);
-  plugged_ = false;
-  open_ = false;
-  flashing_ = false;
-  pending_.clear();
-  ++unplugEpoch_;
-  readable_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    plugged_ = false;
+    open_ = false;
+    flashing_ = false;
+    pending_.clear();
+    // What was not reported yet is lost with the power, like the reports themselves.
+    clickFlags_ = 0;
+    movement_ = 0;
+    ++unplugEpoch_;
+    readable_.notify_all();
+  }
+  TellPlugObservers(false);
 }
 
 void SimulatedMouse::Plug() {
-  std::vector<std::function<void()>> observers;
   {
     std::lock_guard lock(mutex_);
     plugged_ = true;
+  }
+  TellPlugObservers(true);
+}
+
+// Outside the lock: an observer may ask the mouse for its state.
+void SimulatedMouse::TellPlugObservers(bool plugged) {
+  std::vector<std::function<void(bool)>> observers;
+  {
+    std::lock_guard lock(mutex_);
     for (const auto& [id, observer] : plugObservers_) observers.push_back(observer);
   }
-  for (const auto& observer : observers) observer();
+  for (const auto& observer : observers) observer(plugged);
 }
 
 bool SimulatedMouse::IsPlugged() const {
@@ -502,7 +516,7 @@ int SimulatedMouse::FirmwareRecordCount() const {
   return flashRecords_;
 }
 
-int SimulatedMouse::AddPlugObserver(std::function<void()> observer) {
+int SimulatedMouse::AddPlugObserver(std::function<void(bool plugged)> observer) {
   std::lock_guard lock(mutex_);
   int id = nextObserverId_++;
   plugObservers_[id] = std::move(observer);

@@ -69,8 +69,9 @@ class SimulatedMouse : public HidBackend {
   // Loads the state from `statePath` when it holds one (and saves there after every change);
   // appends the trace to `tracePath`. Empty paths turn either off.
   SimulatedMouse(std::string statePath, std::string tracePath);
-  // The mouse the program uses with KZMOUSE_DEVICE=sim: KZMOUSE_SIM_STATE and KZMOUSE_SIM_TRACE.
-  static std::shared_ptr<SimulatedMouse> FromEnvironment();
+  // The mouse of a program run (KZMOUSE_DEVICE=sim): as above, and a problem with either file is
+  // told on the error stream.
+  static std::shared_ptr<SimulatedMouse> ForProgram(const std::string& statePath, const std::string& tracePath);
   ~SimulatedMouse() override;
 
   // HidBackend
@@ -94,7 +95,8 @@ class SimulatedMouse : public HidBackend {
 
   // What tests make the mouse do. Each call stands for one report's worth of activity: while the
   // connection is open the mouse sends a status report carrying it at once, as the real one does
-  // after a batch of clicks; otherwise it waits for the next report.
+  // after a batch of clicks; otherwise it waits for the next report. An unplugged mouse drops
+  // them: nothing of that time shows after Plug.
   void Click(unsigned char flags);       // StatusReport::kClick* bits
   void Scroll(bool up);                  // wheel up / down
   void Move(int counts);                 // adds to the movement count (saturates at 0xFFFF)
@@ -117,8 +119,9 @@ class SimulatedMouse : public HidBackend {
   std::string FirmwareText() const;
   int FirmwareRecordCount() const;  // records of the last (or running) firmware update
 
-  // Called (from the thread that calls Plug) after each Plug; returns an id for removal.
-  int AddPlugObserver(std::function<void()> observer);
+  // Called (from the thread that calls Plug or Unplug) after each of them, with the new state;
+  // returns an id for removal.
+  int AddPlugObserver(std::function<void(bool plugged)> observer);
   void RemovePlugObserver(int id);
 
   // The identifier the simulated mouse is listed under.
@@ -129,6 +132,7 @@ class SimulatedMouse : public HidBackend {
   void SaveStateLocked() const;
   std::vector<unsigned char> StatusReportLocked() const;
   void ReportActivityLocked();
+  void TellPlugObservers(bool plugged);
 
   mutable std::mutex mutex_;
   std::condition_variable readable_;
@@ -144,7 +148,7 @@ class SimulatedMouse : public HidBackend {
   bool flashing_ = false;
   int flashRecords_ = 0;
   int flashedVersion_ = -1;
-  std::map<int, std::function<void()>> plugObservers_;
+  std::map<int, std::function<void(bool)>> plugObservers_;
   int nextObserverId_ = 1;
 };
 

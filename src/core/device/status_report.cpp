@@ -37,4 +37,6 @@ int StatusReport::DpiOfLevel(int level) const {
   return dpi[static_cast<size_t>(level - 1)] * 50;
 }
 
+std::string StatusRequestCommand() { return "03F9"; }
+
 }  // namespace kz::device

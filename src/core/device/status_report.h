@@ -38,4 +38,7 @@ struct StatusReport {
   int DpiOfLevel(int level) const;
 };
 
+// The question the mouse answers with one status report.
+std::string StatusRequestCommand();
+
 }  // namespace kz::device

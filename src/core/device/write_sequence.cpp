@@ -8,9 +8,13 @@
 
 namespace kz::device {
 
-DeviceLink ChannelLink() {
-  return {[](std::string_view text) { return SendCommandText(text); },
+DeviceLink ChannelLink(HidmState& hidm) {
+  return {[&hidm](std::string_view text) { return SendCommandText(hidm, text); },
           [](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }};
+}
+
+DeviceLink NoDeviceLink() {
+  return {[](std::string_view) { return false; }, [](int) {}};
 }
 
 std::vector<std::string> WriteSequence::Commands() const {

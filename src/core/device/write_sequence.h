@@ -17,8 +17,13 @@ struct DeviceLink {
   std::function<void(int milliseconds)> pause;
 };
 
-// SendCommandText of the channel and a real sleep: for threads that may wait for the mouse.
-DeviceLink ChannelLink();
+class HidmState;
+
+// SendCommandText of the channel over `hidm` (which must outlive the link) and a real sleep: for
+// threads that may wait for the mouse.
+DeviceLink ChannelLink(HidmState& hidm);
+// A link without a mouse: every command fails, nothing waits.
+DeviceLink NoDeviceLink();
 
 struct WriteStep {
   enum class Kind { Log, Send, Pause, Call };

@@ -10,7 +10,7 @@ inline constexpr int kCommandPauseMs = 50;
 using device::DeviceLink;
 using device::WriteSequence;
 
-// SendCommandText of the channel and a real sleep.
-inline DeviceLink DefaultDeviceLink() { return device::ChannelLink(); }
+// Models made without a link reach no mouse (the services give theirs the channel's).
+inline DeviceLink DefaultDeviceLink() { return device::NoDeviceLink(); }
 
 }  // namespace kz::settings

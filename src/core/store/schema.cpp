@@ -341,16 +341,18 @@ void TakeOverProgramCopy(const std::string& old, const std::string& path) {
 
 }  // namespace
 
-bool CreateDatabase(const std::string& path, const std::string& softwareVersion, const std::string& firmwareVersion) {
+bool CreateDatabase(const std::string& path, const std::string& softwareVersion, const std::string& firmwareVersion,
+                    const Notifier& notifier) {
   FolderLock lock(paths::DirName(path));
   std::string reason;
   if (BuildDatabaseFile(path, softwareVersion, firmwareVersion, true, reason) == Built::kMade) return true;
-  ShowMessage(reason);
+  notifier.Show(reason);
   return false;
 }
 
 bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& programDir,
-                  const std::string& softwareVersion, const std::string& firmwareVersion) {
+                  const std::string& softwareVersion, const std::string& firmwareVersion,
+                  const Notifier& notifier) {
   const std::string path = dataDir + kDatabaseFileName;
   FolderLock lock(dataDir);
   TakeOverProgramCopy(programDir + kDatabaseFileName, path);
@@ -363,12 +365,12 @@ bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& p
     std::string aside, reason;
     if (!MoveAside(path, aside, reason)) {
       Log("store: %s holds no data and cannot be moved aside: %s", path.c_str(), reason.c_str());
-      ShowMessage("error open db");
-      ShowMessage(reason);
+      notifier.Show("error open db");
+      notifier.Show(reason);
       return false;
     }
     Log("store: %s held no data (a first start cut short); moved to %s", path.c_str(), aside.c_str());
-    ShowMessage("数据库文件中没有数据（上次首次启动未完成），已移到 " + aside + "，将新建数据库。");
+    notifier.Show("数据库文件中没有数据（上次首次启动未完成），已移到 " + aside + "，将新建数据库。");
     present = false;
   }
   if (!present) {
@@ -382,16 +384,16 @@ bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& p
     std::string reason;
     if (BuildDatabaseFile(path, softwareVersion, firmwareVersion, false, reason) == Built::kFailed) {
       Log("store: cannot create %s: %s", path.c_str(), reason.c_str());
-      ShowMessage(reason);
-      ShowMessage("无法创建数据库！");
+      notifier.Show(reason);
+      notifier.Show("无法创建数据库！");
       return false;
     }
   }
   // Somebody else's rows are only read (the user then fails to load): not even its journal
   // mode is changed.
   if (!db.Open(path, found == Found::kForeign ? Database::Mode::kAsIs : Database::Mode::kUse)) {
-    ShowMessage("error open db");
-    ShowMessage(db.GetLastErrorString());
+    notifier.Show("error open db");
+    notifier.Show(db.GetLastErrorString());
     return false;
   }
   return true;

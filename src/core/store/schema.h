@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/notify.h"
 #include "store/database.h"
 
 namespace kz::store {
@@ -15,16 +16,18 @@ inline constexpr const char* kDatabaseFileName = "kzdb.mdb";
 // table: a first start of an older build that was killed) is moved aside to
 // "kzdb.mdb.bad-<YYYYmmdd-HHMMSS>" and replaced by a new one; the user is told. Anything else
 // that cannot be opened (not a database, a symbolic link, a FIFO) is reported and left as it is.
-// On failure the user has been told (ShowMessage) and false is returned.
+// On failure the user has been told (through `notifier`) and false is returned.
 // A new file is seeded with the given versions.
 bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& programDir,
-                  const std::string& softwareVersion, const std::string& firmwareVersion);
+                  const std::string& softwareVersion, const std::string& firmwareVersion,
+                  const Notifier& notifier = Notifier());
 
 // Makes a new database file at `path` (any file there is replaced) with the tables of schema "1.0"
 // and the seed row of kz_global. The file is built whole under a temporary name in the same
 // folder and renamed into place, so `path` never names a half-made database. False (the user has
 // been told why) when the file cannot be made.
-bool CreateDatabase(const std::string& path, const std::string& softwareVersion, const std::string& firmwareVersion);
+bool CreateDatabase(const std::string& path, const std::string& softwareVersion, const std::string& firmwareVersion,
+                    const Notifier& notifier = Notifier());
 
 // Brings a "1.0" schema to "1.1" in one transaction; on failure nothing changes and it runs again
 // next time. False on failure.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/hidm.h"
+#include "device/status_report.h"
 #include "update/update_texts.h"
 
 namespace kz::update {
@@ -95,7 +96,7 @@ device::WriteSequence BuildFlashSequence(const std::vector<std::string>& records
   if (report.status) sequence.Call([status = report.status] { status(text::kFlashFinished); });
   for (int i = 0; i < 5; ++i) {
     sequence.Log(text::kFlashQueryLog);
-    sequence.SendIgnoringRefusal("03F9");
+    sequence.SendIgnoringRefusal(device::StatusRequestCommand());
   }
   return sequence;
 }

@@ -1,7 +1,5 @@
 #include "update/update_files.h"
 
-#include <cstdlib>
-
 namespace kz::update {
 
 std::string DownloadFileName(const std::string& url) {
@@ -26,11 +24,6 @@ std::string ManifestUrlFor(const std::string& hostSetting) {
     host += ":" + std::to_string(kUpdatePort);
   }
   return "http://" + host + "/kzver.txt";
-}
-
-std::string ManifestUrl() {
-  const char* setting = std::getenv("KZMOUSE_UPDATE_HOST");
-  return ManifestUrlFor(setting ? setting : "");
 }
 
 }  // namespace kz::update

@@ -18,9 +18,8 @@ std::string DownloadFileName(const std::string& url);
 // dataDir + "down/" + DownloadFileName(url).
 std::string DownloadPath(const std::string& dataDir, const std::string& url);
 
-// "http://" + host + ":4778/kzver.txt", the host from KZMOUSE_UPDATE_HOST (HOST or HOST:PORT;
-// "127.0.0.1" when unset).
-std::string ManifestUrl();
+// "http://" + host + ":4778/kzver.txt", the host from the setting KZMOUSE_UPDATE_HOST (HOST or
+// HOST:PORT; "127.0.0.1" when empty).
 std::string ManifestUrlFor(const std::string& hostSetting);
 
 }  // namespace kz::update

@@ -19,10 +19,7 @@
 #include "base/log.h"
 #include "base/notify.h"
 #include "cloud/account.h"
-#include "device/arrival_monitor.h"
-#include "device/channel.h"
-#include "device/device_reader.h"
-#include "device/presence.h"
+#include "device/device_supervisor.h"
 #include "device/status_report.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/tray_menu.h"
@@ -130,12 +127,11 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
   // The mouse is written on a switch, not at start: its status reports bring the pages to it.
   session_.SelectProfile(session_.ActiveProfile());
   ShowActiveProfile();
-  StartDevice();
 
   deviceTimer_ = new QTimer(this);
   deviceTimer_->setSingleShot(true);
   connect(deviceTimer_, &QTimer::timeout, this, &CDlgMain::DeviceTimerTick);
-  deviceTimer_->start(kDeviceTimerMs);
+  StartDevice();  // its first tick is due in kDeviceTimerMs
 
   firstPageTimer_ = new QTimer(this);
   firstPageTimer_->setSingleShot(true);
@@ -186,7 +182,7 @@ void CDlgMain::CreatePages(const Options& options) {
 
 kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
   kz::cloud::AccountHost host;
-  host.message = [](const std::string& text) { kz::ShowMessage(text); };
+  host.message = [this](const std::string& text) { services_.Messages().Show(text); };
   host.windowVisible = [this] { return isVisible() && !isMinimized(); };
   host.showLoginPage = [this] {
     loggedInPanel_->hide();
@@ -225,7 +221,7 @@ void CDlgMain::CreatePanels(const Options& options) {
 }
 
 void CDlgMain::CreateTray(bool showIcon) {
-  trayMenu_ = new TrayMenu([this] { return session_.ActiveProfile(); }, ChosenLanguage(services_.values.dataDir), this);
+  trayMenu_ = new TrayMenu([this] { return session_.ActiveProfile(); }, ChosenLanguage(services_.values.dataDir, services_.options.language), this);
   connect(trayMenu_, &TrayMenu::languageChosen, this, [this](Language language) {
     // The window's texts are made once; the chosen language shows from the next start.
     if (RememberLanguage(services_.values.dataDir, language)) Notify(QStringLiteral("重新启动后使用所选语言"));
@@ -252,21 +248,20 @@ void CDlgMain::Notify(const QString& text) {
 }
 
 void CDlgMain::StartDevice() {
-  // The reader's thread only hands reports over; this object takes them on its own thread.
-  std::weak_ptr<bool> alive = alive_;
+  device_ = std::make_unique<kz::device::DeviceSupervisor>(services_.Hidm(), services_.dispatcher, services_.Writer(),
+                                                           [this](int ms) { deviceTimer_->start(ms); });
   switcher_.SetReportsTaken([this](bool saved, int reports) { ReportsTaken(saved, reports); });
   kz::profile::ProfileSwitcher& switcher = switcher_;
-  reader_ = std::make_unique<kz::device::DeviceReader>(
-      [&switcher](const kz::device::StatusReport& report) { switcher.ReportRead(report); },
-      [this, alive] {
-        services_.dispatcher.Post([this, alive] {
-          if (!alive.expired()) MouseLeft();
-        });
-      });
-  arrivals_ = std::make_unique<kz::device::ArrivalMonitor>([this](const std::string&) { MouseArrived(); });
-  if (arrivals_->Start() && arrivals_->Fd() >= 0) {
-    arrivalNotifier_ = new QSocketNotifier(arrivals_->Fd(), QSocketNotifier::Read, this);
-    connect(arrivalNotifier_, &QSocketNotifier::activated, this, [this] { arrivals_->ProcessPendingEvents(); });
+  device_->SendReportsTo([&switcher](const kz::device::StatusReport& report) { switcher.ReportRead(report); });
+  kz::device::DeviceEvents events;
+  events.connecting = [this] { session_.ForgetMouseState(); };
+  events.arrived = [this] { MouseArrived(); };
+  events.left = [this] { MouseLeft(); };
+  device_->Subscribe(std::move(events));
+  device_->Start();
+  if (device_->Fd() >= 0) {
+    arrivalNotifier_ = new QSocketNotifier(device_->Fd(), QSocketNotifier::Read, this);
+    connect(arrivalNotifier_, &QSocketNotifier::activated, this, [this] { device_->ProcessEvents(); });
   }
 }
 
@@ -426,20 +421,12 @@ void CDlgMain::DeviceTimerTick() {
     firstDeviceTick_ = false;
     if (commandLine_.find("/hide") != std::string::npos) HideToTray();
   }
-  if (!kz::device::IsMousePresent()) return;
-  if (reader_->IsRunning()) {
-    kz::device::WriteSequence ask;
-    ask.Send("03F9");
-    services_.Writer().Submit(std::move(ask), {});
-  } else {
-    session_.ForgetMouseState();  // a new connection: the mouse may not be the one written before
-    reader_->Start();
-  }
+  device_->Tick();
 }
 
+// The supervisor has already set the device timer going again.
 void CDlgMain::MouseArrived() {
   session_.ForgetMouseState();
-  deviceTimer_->start(kDeviceTimerMs);
   Notify(QStringLiteral("鼠标已连接"));
 }
 
@@ -447,7 +434,7 @@ void CDlgMain::MouseLeft() {
   if (!shutDown_) Notify(QStringLiteral("鼠标已断开"));
 }
 
-bool CDlgMain::ReaderRunning() const { return reader_ && reader_->IsRunning(); }
+bool CDlgMain::ReaderRunning() const { return device_ && device_->ReaderRunning(); }
 bool CDlgMain::DeviceTimerActive() const { return deviceTimer_->isActive(); }
 
 void CDlgMain::HandleStatusReport(const kz::device::StatusReport& report) {
@@ -503,10 +490,7 @@ void CDlgMain::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (tray_) tray_->hide();
-  if (reader_) {
-    reader_->Stop();
-    reader_->Join();
-  }
+  if (device_) device_->Stop();
   switcher_.SetReportsTaken({});  // reports still queued are let go with the window
   // The last upload is requested, the threads told to end, and given their second.
   if (sync_) sync_->Shutdown();

@@ -1,12 +1,13 @@
 #pragma once
 // The program's one window: a frameless 1024 x 768 frame with the page tabs, the command column,
-// the five profile buttons, ten page slots and the two account panels; it owns the device reader
-// and arrival monitor, the tray icon, the timers and the events the sync threads wait on.
+// the five profile buttons, ten page slots and the two account panels; it subscribes to the device
+// supervisor and owns the tray icon, the timers and the events the sync threads wait on.
 //
-// Everything here runs on the user-interface thread. The device reader hands each status report
-// to the profile switcher, which brings it (and any that queued up meanwhile) to this thread; the
-// page walks are the profile session's, and everything that goes to the mouse goes through the
-// services' writer thread, whose results come back queued: the window never waits for the mouse.
+// Everything here runs on the user-interface thread. The device supervisor hands connection changes
+// over through the dispatcher and each status report to the profile switcher, which brings it (and
+// any that queued up meanwhile) to this thread; the page walks are the profile session's, and
+// everything that goes to the mouse goes through the services' writer thread, whose results come
+// back queued: the window never waits for the mouse.
 #include <QPointer>
 #include <array>
 #include <ctime>
@@ -16,6 +17,7 @@
 
 #include "base/event.h"
 #include "cloud/sync_engine.h"
+#include "device/device_supervisor.h"
 #include "gui/kit/cdlg_base.h"
 
 class QSocketNotifier;
@@ -33,11 +35,6 @@ class ProfileSwitcher;
 namespace kz::cloud {
 class Account;
 }
-namespace kz::device {
-class ArrivalMonitor;
-class DeviceReader;
-struct StatusReport;
-}  // namespace kz::device
 
 namespace kzgui {
 
@@ -59,7 +56,7 @@ class CDlgMain : public kit::CDlgBase {
   // Command ids of the tray menu.
   static constexpr int kTrayOpen = 32772;
   static constexpr int kTrayExit = 57665;
-  static constexpr int kDeviceTimerMs = 1000;
+  static constexpr int kDeviceTimerMs = kz::device::DeviceSupervisor::kStatusTickMs;
   // Timer 3: the statistics page's counters are stored (when they changed) and shown.
   static constexpr int kCountersTimerMs = 2000;
   static constexpr int kHonorSlot = 3;
@@ -112,10 +109,10 @@ class CDlgMain : public kit::CDlgBase {
   // The last short notification of the tray (the mouse arrived or left, a switch failed).
   QString LastNotification() const { return lastNotification_; }
 
-  // Device side. A tick of the device timer starts the reader when the mouse is present, or asks a
-  // running reader's mouse for its state.
+  // Device side. A tick of the device timer is the supervisor's: it starts the reader when the
+  // mouse is present, or asks a running reader's mouse for its state.
   void DeviceTimerTick();
-  // The mouse was plugged in: the device timer starts over.
+  // The mouse was plugged in (the supervisor has started the device timer over).
   void MouseArrived();
   // The reader ended by itself: the mouse was unplugged or stopped answering.
   void MouseLeft();
@@ -188,8 +185,7 @@ class CDlgMain : public kit::CDlgBase {
   QTimer* firstPageTimer_ = nullptr;
   QTimer* countersTimer_ = nullptr;
   bool firstDeviceTick_ = true;
-  std::unique_ptr<kz::device::DeviceReader> reader_;
-  std::unique_ptr<kz::device::ArrivalMonitor> arrivals_;
+  std::unique_ptr<kz::device::DeviceSupervisor> device_;
   QSocketNotifier* arrivalNotifier_ = nullptr;
 
   QSystemTrayIcon* tray_ = nullptr;

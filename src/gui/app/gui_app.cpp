@@ -5,7 +5,6 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <memory>
-#include <cstdlib>
 #include <unistd.h>
 
 #include "app/services.h"
@@ -75,24 +74,19 @@ void ShowMessageBox(const std::string& text) {
 int RunGuiApplication(int argc, char** argv) {
   gArgc = argc;
   gArgv = argv;
-  kz::SetMessageHandler(ShowMessageBox);
+  // "--simulate" among them becomes the run's options (app::ReadOptions): the simulated mouse
+  // stands in for the real one everywhere below the window.
   std::vector<std::string> args(argv, argv + argc);
-  // The simulated mouse stands in for the real one everywhere below the window.
-  for (const auto& arg : args)
-    if (arg == "--simulate") ::setenv("KZMOUSE_DEVICE", "sim", 1);
   kz::app::StartupHooks hooks;
+  hooks.message = ShowMessageBox;
   hooks.makeDispatcher = [] () -> std::unique_ptr<kz::Dispatcher> {
     EnsureApplication();
-    auto dispatcher = std::make_unique<QtDispatcher>();
-    kz::SetMessageHandler(ShowMessageBox, dispatcher.get());
-    return dispatcher;
+    return std::make_unique<QtDispatcher>();
   };
   hooks.runMainWindow = [&](kz::app::SingleInstance& instance, kz::app::Services& services) {
     RunMainWindow(instance, services);
-    kz::SetMessageHandler(ShowMessageBox);  // the dispatcher goes with the services
   };
   int code = kz::app::RunApplication(args, hooks);
-  kz::SetMessageHandler(nullptr);
   gApp.reset();
   return code;
 }

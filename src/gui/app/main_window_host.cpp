@@ -9,9 +9,10 @@ namespace kzgui {
 
 std::unique_ptr<QWidget> CreateMainWindow(kz::app::Services& services) {
   const std::string& commandLine = services.values.commandLine;
-  InstallLanguage(ChosenLanguage(services.values.dataDir));
+  InstallLanguage(ChosenLanguage(services.values.dataDir, services.options.language));
   CDlgMain::Options options;
   options.services = &services;
+  options.sync.apiBase = services.options.apiBase;
   options.pages = CDlgMain::DefaultPages();
   auto window = std::make_unique<CDlgMain>(std::move(options));
   // Started hidden: minimised now, gone to the tray at the first device-timer tick.

@@ -77,8 +77,8 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
   if (!options_.handOff)
     options_.handOff = [&services] {
       services.db.Close();
-      kz::device::CloseConnection();
-      kz::app::HandOverToUpdater(services.values.programDir);
+      kz::device::CloseConnection(services.Hidm());
+      kz::app::HandOverToUpdater(services.values.programDir, services.Messages());
     };
 
   kz::update::SupportModel::Options model;
@@ -87,7 +87,8 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
   model.downloader = downloader_.get();
   model.dataDir = services.values.dataDir;
   model.softwareVersion = services.values.softwareVersion;
-  model.manifestUrl = options_.manifestUrl.empty() ? kz::update::ManifestUrl() : options_.manifestUrl;
+  model.manifestUrl = options_.manifestUrl.empty() ? kz::update::ManifestUrlFor(services.options.updateHost)
+                                                   : options_.manifestUrl;
   model.firmwareVersion = [&services] { return services.session.FirmwareVersion(); };
   model.firmwareFlashed = [this, &services](const std::string& version) {
     kz::update::RecordFlashedFirmware(services.db, services.session, version);
@@ -175,7 +176,7 @@ void CDlgSupport::Stop() {
 
 void CDlgSupport::FlashFromFile() {
   if (model_->Flashing()) return;  // one image at a time
-  if (!kz::device::IsMousePresent() && !options_.askPlugIn()) return;
+  if (!kz::device::IsMousePresent(options_.services->Hidm()) && !options_.askPlugIn()) return;
   const QString path = options_.chooseImage();
   if (path.isEmpty()) return;
   model_->FlashFromFile(path.toStdString());

@@ -38,7 +38,7 @@ class CDlgSupport : public kit::CDlgBase {
     kz::app::Services* services = nullptr;  // required
     // nullptr: the HTTP client's download.
     std::shared_ptr<kz::update::Downloader> downloader;
-    std::string manifestUrl;  // empty: from KZMOUSE_UPDATE_HOST
+    std::string manifestUrl;  // empty: from the services' options (KZMOUSE_UPDATE_HOST)
     int checkDelayMs = 1000;
     bool silentCheck = true;
     // Status lines also open the kit's modal tip box (tests look at the status area instead).

@@ -23,10 +23,10 @@ int main() {
   alarm(30);  // an exchange that hangs fails the test instead of stalling it
   if (const char* log = std::getenv("KZ_PROBE_LOG")) kz::log::SetPath(log);
   auto backend = std::make_shared<HidapiBackend>();
-  InstallBackend(backend);
+  HidmState hidm(backend);
 
-  for (const auto& id : PresentMouseIdentifiers()) std::printf("present %s\n", id.c_str());
-  if (!OpenConnection()) {
+  for (const auto& id : PresentMouseIdentifiers(hidm)) std::printf("present %s\n", id.c_str());
+  if (!OpenConnection(hidm)) {
     char text[1024];
     HIDM_GetErrorDescript(LastHidError(), text, sizeof text);
     std::printf("open failed: %s\n", text);
@@ -45,14 +45,14 @@ int main() {
       reading = true;
     }
     changed.notify_all();
-    int n = HIDM_Read(report, sizeof report);
+    int n = HIDM_Read(hidm, report, sizeof report);
     {
       std::lock_guard lock(mutex);
       first = n;
     }
     changed.notify_all();
     unsigned char more[1024];
-    int m = HIDM_Read(more, sizeof more);  // blocks until the connection is closed
+    int m = HIDM_Read(hidm, more, sizeof more);  // blocks until the connection is closed
     std::lock_guard lock(mutex);
     second = m;
   });
@@ -60,7 +60,7 @@ int main() {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return reading; });
   }
-  bool wrote = SendCommandText("03F9");
+  bool wrote = SendCommandText(hidm, "03F9");
   std::printf("write 03F9 %s\n", wrote ? "ok" : "failed");
   {
     std::unique_lock lock(mutex);
@@ -69,11 +69,10 @@ int main() {
   std::printf("read %d: %s\n", first, first > 0 ? kz::HexDumpLower(report, first).c_str() : "");
   auto status = StatusReport::Decode(report, first);
   if (status) std::printf("firmware %s dpi %d\n", status->FirmwareText().c_str(), status->DpiOfLevel(4));
-  bool wrote2 = SendCommandText("03 10 04 01 20 40 80 A4");
+  bool wrote2 = SendCommandText(hidm, "03 10 04 01 20 40 80 A4");
   std::printf("write dpi %s\n", wrote2 ? "ok" : "failed");
-  CloseConnection();
+  CloseConnection(hidm);
   reader.join();
   std::printf("after close read %d\n", second);
-  InstallBackend(nullptr);
   return wrote && wrote2 && status && second == 0 ? 0 : 1;
 }

@@ -47,11 +47,11 @@ class UdevTest : public ::testing::Test {
     mouseFile_ = FixtureDir() + "hid-7616-530a-kzmouse.umockdev";
     ASSERT_FALSE(kztest::ReadAll(mouseFile_).empty()) << "no emulated mouse at " << mouseFile_;
     kz::log::SetPath(dir_ / "kz_log.txt");
-    InstallBackend(std::make_shared<HidapiBackend>());
+    hidm_.InstallBackend(std::make_shared<HidapiBackend>());
   }
   void TearDown() override {
     if (testbed_ != nullptr) g_object_unref(testbed_);
-    InstallBackend(nullptr);
+    hidm_.InstallBackend(nullptr);
     kz::log::SetPath("");
   }
   void AddMouse() {
@@ -67,25 +67,29 @@ class UdevTest : public ::testing::Test {
   kztest::TempDir dir_;
   std::string mouseFile_;
   UMockdevTestbed* testbed_ = nullptr;
+  HidmState hidm_;
 };
 
 TEST_F(UdevTest, ThePresenceTestFindsTheMouseAmongOtherDevices) {
-  EXPECT_FALSE(IsMousePresent());
+  EXPECT_FALSE(IsMousePresent(hidm_));
   AddOther();
-  EXPECT_FALSE(IsMousePresent());
+  EXPECT_FALSE(IsMousePresent(hidm_));
   std::vector<std::string> all = ScanUsbIdentifiers();
   EXPECT_EQ(all, std::vector<std::string>{"USB\\VID_046D&PID_C31C\\KBD1"});
 
   AddMouse();
-  EXPECT_TRUE(IsMousePresent());
+  EXPECT_TRUE(IsMousePresent(hidm_));
   // The device and its interface both carry the tokens.
   EXPECT_EQ(ScanMouseIdentifiers(), (std::vector<std::string>{kMouse, kMouseInterface}));
-  EXPECT_EQ(PresentMouseIdentifiers(), ScanMouseIdentifiers());
+  EXPECT_EQ(PresentMouseIdentifiers(hidm_), ScanMouseIdentifiers());
 }
 
-TEST_F(UdevTest, PluggingTheMouseInIsAnArrivalOtherDevicesAndRemovalsAreNot) {
+TEST_F(UdevTest, PluggingTheMouseInIsAnArrivalPullingItOutARemovalOtherDevicesAreNeither) {
   std::vector<std::string> arrivals;
-  ArrivalMonitor monitor([&](const std::string& identifier) { arrivals.push_back(identifier); });
+  int removals = 0;
+  ArrivalMonitor monitor(
+      hidm_.Backend(), [&](const std::string& identifier) { arrivals.push_back(identifier); },
+      [&](const std::string&) { ++removals; });
   ASSERT_TRUE(monitor.Start());  // made after the testbed, so it listens to the testbed's events
   ASSERT_GE(monitor.Fd(), 0);
 
@@ -105,6 +109,7 @@ TEST_F(UdevTest, PluggingTheMouseInIsAnArrivalOtherDevicesAndRemovalsAreNot) {
   umockdev_testbed_uevent(testbed_, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1", "remove");
   ASSERT_TRUE(monitor.WaitForEvents(5000));
   EXPECT_EQ(monitor.ProcessPendingEvents(), 0);
+  EXPECT_EQ(removals, 1);
   umockdev_testbed_uevent(testbed_, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1", "add");
   ASSERT_TRUE(monitor.WaitForEvents(5000));
   EXPECT_EQ(monitor.ProcessPendingEvents(), 1);  // plugged in again
@@ -121,9 +126,9 @@ TEST_F(UdevTest, HidapiFindsAndOpensTheEmulatedNode) {
   std::string ioctl = FixtureDir() + "hidraw0-kzmouse.ioctl";
   ASSERT_FALSE(kztest::ReadAll(ioctl).empty()) << "no ioctl answers at " << ioctl;
   ASSERT_TRUE(umockdev_testbed_load_ioctl(testbed_, "/dev/hidraw0", ioctl.c_str(), &error)) << (error ? error->message : "");
-  ASSERT_EQ(HIDM_Init(0x7616, 0x530A), 0);
-  EXPECT_EQ(std::dynamic_pointer_cast<HidapiBackend>(CurrentBackend())->OpenPath(), "/dev/hidraw0");
-  HIDM_Uninit();
+  ASSERT_EQ(HIDM_Init(hidm_, 0x7616, 0x530A), 0);
+  EXPECT_EQ(std::dynamic_pointer_cast<HidapiBackend>(hidm_.Backend())->OpenPath(), "/dev/hidraw0");
+  HIDM_Uninit(hidm_);
 }
 
 #else
