@@ -24,11 +24,12 @@ namespace {
 // the command channel (without the mouse's pauses).
 class HeldWriter : public device::SequenceWriter {
  public:
+  explicit HeldWriter(device::HidmState& hidm) : hidm_(hidm) {}
   void Submit(device::WriteSequence sequence, Done done) override {
     held_.push_back({std::move(sequence), std::move(done)});
   }
   void Release() {
-    device::DeviceLink link = device::ChannelLink();
+    device::DeviceLink link = device::ChannelLink(hidm_);
     link.pause = [](int) {};
     while (!held_.empty()) {
       auto [sequence, done] = std::move(held_.front());
@@ -40,12 +41,14 @@ class HeldWriter : public device::SequenceWriter {
   bool Holding() const { return !held_.empty(); }
 
  private:
+  device::HidmState& hidm_;
   std::deque<std::pair<device::WriteSequence, Done>> held_;
 };
 
 // The services a switcher needs, over one database.
 struct Profiles {
-  Profiles(store::Database& db, Dispatcher& dispatcher) : session(db, user, nullptr, writer, {}), switcher(session, dispatcher) {
+  Profiles(store::Database& db, Dispatcher& dispatcher, device::HidmState& hidm)
+      : writer(hidm), session(db, user, nullptr, writer, {}), switcher(session, dispatcher) {
     user.SetUserName("CommonUser");
     session.SetSlotModel(5, &counters);
     session.SetActiveProfile(1);
@@ -62,11 +65,11 @@ class ProfileSwitcherTest : public kztest::ModelFixture {
  protected:
   void SetUp() override {
     ModelFixture::SetUp();
-    device::InstallBackend(mouse_);
+    hidm_.InstallBackend(mouse_);
     ASSERT_TRUE(db_.Execute("insert into kz_user(user_name, user_pwd) values('CommonUser', '*')"));
   }
   void TearDown() override {
-    device::InstallBackend(nullptr);
+    hidm_.InstallBackend(nullptr);
     ModelFixture::TearDown();
   }
 
@@ -85,6 +88,7 @@ class ProfileSwitcherTest : public kztest::ModelFixture {
   }
 
   std::shared_ptr<device::SimulatedMouse> mouse_ = std::make_shared<device::SimulatedMouse>();
+  device::HidmState hidm_;
   QueueDispatcher dispatcher_;
 };
 
@@ -116,7 +120,7 @@ TEST_F(ProfileSwitcherTest, ASwitchSendsOnlyWhatTheMouseDoesNotHold) {
       SCOPED_TRACE(std::string(c.what) + (byReport ? ", known by a report" : ", known by a switch"));
       ASSERT_TRUE(db_.Execute("delete from main2"));
       mouse_->ResetToFactory();
-      Profiles p(db_, dispatcher_);
+      Profiles p(db_, dispatcher_, hidm_);
       StoreProfileTwo(p, c.change);
       if (byReport) {
         p.switcher.ReportRead(MouseReport());
@@ -139,7 +143,7 @@ TEST_F(ProfileSwitcherTest, ASwitchSendsOnlyWhatTheMouseDoesNotHold) {
 }
 
 TEST_F(ProfileSwitcherTest, AMouseOfUnknownStateGetsTheWholeProfileAsTheTraySentIt) {
-  Profiles p(db_, dispatcher_);
+  Profiles p(db_, dispatcher_, hidm_);
   StoreProfileTwo(p, [](ProfileSession& s) { s.MouseSettings().SetLevelValue(2, 1200); });
   for (const char* when : {"after the start", "after a new connection"}) {
     SCOPED_TRACE(when);
@@ -171,7 +175,7 @@ TEST_F(ProfileSwitcherTest, AMouseOfUnknownStateGetsTheWholeProfileAsTheTraySent
 }
 
 TEST_F(ProfileSwitcherTest, ReportsReadBeforeTheSwitchWentOutLeaveTheNewProfileAlone) {
-  Profiles p(db_, dispatcher_);
+  Profiles p(db_, dispatcher_, hidm_);
   int taken = 0;
   p.switcher.SetReportsTaken([&](bool saved, int) {
     EXPECT_TRUE(saved);
@@ -265,7 +269,7 @@ TEST_F(ProfileSwitcherTest, ReportsThatQueuedUpAreStoredOnceAsIfOneByOne) {
 
   std::string oneByOne;
   {
-    Profiles p(db_, dispatcher_);
+    Profiles p(db_, dispatcher_, hidm_);
     for (const device::StatusReport& r : reports) ASSERT_TRUE(p.switcher.TakeReport(r));
     oneByOne = Rows(db_);
   }
@@ -273,7 +277,7 @@ TEST_F(ProfileSwitcherTest, ReportsThatQueuedUpAreStoredOnceAsIfOneByOne) {
   ASSERT_TRUE(db_.Execute("delete from kz_user"));
   ASSERT_TRUE(db_.Execute("insert into kz_user(user_name, user_pwd) values('CommonUser', '*')"));
 
-  Profiles p(db_, dispatcher_);
+  Profiles p(db_, dispatcher_, hidm_);
   int commits = 0;
   sqlite3_commit_hook(
       db_.Handle(), [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
