@@ -170,7 +170,7 @@ TEST(AppliedPointerSettings, ARepeatedValueLeavesTheDesktopsFileAlone) {
   kztest::ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
   kztest::TempDir data;
   std::string file = data / kPointerSettingsFileName;
-  AppliedPointerSettings applied(std::make_shared<DesktopPointerSettings>(file, ""));
+  AppliedPointerSettings applied(std::make_shared<DesktopPointerSettings>(file, DesktopSchemas{.use = false}));
   auto inode = [&] {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
