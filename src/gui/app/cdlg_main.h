@@ -17,6 +17,7 @@
 #include "base/event.h"
 #include "cloud/sync_engine.h"
 #include "gui/kit/cdlg_base.h"
+#include "store/retry_later.h"
 
 class QSocketNotifier;
 class QSystemTrayIcon;
@@ -166,6 +167,9 @@ class CDlgMain : public kit::CDlgBase {
   // The macro manager on this set (0: none), modal; the pages show the macros' names afterwards.
   void OpenMacroManager(long long setId);
   void TellSaveFailed();
+  // Saves all pages, then `onSaved`; a save that met another program's lock is run again until
+  // it goes through. False unless it was done at once.
+  bool SaveThen(std::function<void()> onSaved);
   void Notify(const QString& text);
 
   kz::app::Services& services_;
@@ -174,6 +178,7 @@ class CDlgMain : public kit::CDlgBase {
   // Results of the writer thread may come back after the window is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool lastReportSaved_ = true;
+  kz::store::RetryLater storeRetry_;
   std::array<kit::SkinButton*, kButtonCount> buttons_{};
   std::array<QPointer<kit::CDlgBase>, kSlotCount> pages_{};
   QPointer<kit::CDlgBase> loginPanel_;
