@@ -100,6 +100,24 @@ TEST_F(LockedStore, OnlyTheLockMakesWorkWait) {
   EXPECT_EQ(dispatcher_.RunPending(), 0);
 }
 
+// Before its owner goes, waiting work gets one more try at once, without the timer.
+TEST_F(LockedStore, WaitingWorkCanBeTriedAtOnce) {
+  RetryLater retry(dispatcher_, std::chrono::hours(1));
+  std::vector<bool> told;
+  {
+    kz::store::Transaction hold(tool_);
+    ASSERT_TRUE(hold.Active());
+    EXPECT_EQ(retry.Run("save", Insert("x"), [&](bool ok) { told.push_back(ok); }), Outcome::kBusy);
+    retry.TryWaitingNow();  // still locked: waits on
+    EXPECT_TRUE(retry.Waiting("save"));
+    EXPECT_EQ(attempts_, 2);
+  }
+  retry.TryWaitingNow();
+  EXPECT_FALSE(retry.Waiting("save"));
+  EXPECT_EQ(told, std::vector<bool>{true});
+  EXPECT_EQ(Users(), 1);
+}
+
 TEST_F(LockedStore, WorkStillWaitingGoesWithItsOwner) {
   int told = 0;
   {

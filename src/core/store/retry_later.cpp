@@ -11,7 +11,6 @@ RetryLater::~RetryLater() = default;
 
 RetryLater::Outcome RetryLater::Run(const std::string& name, std::function<Outcome()> attempt, Finished finished) {
   const Outcome outcome = attempt();
-  const bool scheduled = waiting_.count(name) != 0;
   Work& work = waiting_[name];
   work.finished.push_back(std::move(finished));
   if (outcome != Outcome::kBusy) {
@@ -20,16 +19,29 @@ RetryLater::Outcome RetryLater::Run(const std::string& name, std::function<Outco
     return outcome;
   }
   work.attempt = std::move(attempt);
-  if (!scheduled) Schedule(name);
+  Schedule(name);
   return outcome;
 }
 
 bool RetryLater::Waiting(const std::string& name) const { return waiting_.count(name) != 0; }
 
+void RetryLater::TryWaitingNow() {
+  std::vector<std::string> names;
+  for (const auto& [name, work] : waiting_) names.push_back(name);
+  for (const std::string& name : names) Try(name);
+}
+
 void RetryLater::Schedule(const std::string& name) {
+  auto it = waiting_.find(name);
+  if (it == waiting_.end() || it->second.scheduled) return;  // one timer per work
+  it->second.scheduled = true;
   std::weak_ptr<bool> alive = alive_;
   dispatcher_.PostAfter(pause_, [this, alive, name] {
-    if (!alive.expired()) Try(name);
+    if (alive.expired()) return;
+    auto due = waiting_.find(name);
+    if (due == waiting_.end()) return;
+    due->second.scheduled = false;
+    Try(name);
   });
 }
 

@@ -35,11 +35,15 @@ class RetryLater {
   Outcome Run(const std::string& name, std::function<Outcome()> attempt, Finished finished = {});
   // True while work of that name waits for its next try.
   bool Waiting(const std::string& name) const;
+  // Owning thread: gives every waiting work its next try now (before its owner goes, say); what
+  // still meets the lock waits on as before.
+  void TryWaitingNow();
 
  private:
   struct Work {
     std::function<Outcome()> attempt;
     std::vector<Finished> finished;
+    bool scheduled = false;  // its timer is set
   };
   void Finish(const std::string& name, bool ok);
   void Schedule(const std::string& name);

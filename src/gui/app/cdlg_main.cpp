@@ -524,6 +524,10 @@ void CDlgMain::Shutdown() {
     reader_->Stop();
     reader_->Join();
   }
+  // Closing may wait a moment: a save still waiting for another program's lock gets a last try
+  // with a second to get it, and so do the rows written at exit after the window.
+  services_.db.SetBusyTimeout(kClosingBusyTimeoutMs);
+  storeRetry_.TryWaitingNow();
   // The last upload is requested, the threads told to end, and given their second.
   if (sync_) sync_->Shutdown();
   // A request cut short by the shutdown never answers: its wait cursor goes with it.

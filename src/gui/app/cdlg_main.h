@@ -64,6 +64,8 @@ class CDlgMain : public kit::CDlgBase {
   static constexpr int kCountersTimerMs = 2000;
   static constexpr int kHonorSlot = 3;
   static constexpr int kStatisticsSlot = 5;
+  // How long closing waits for another program's lock, for the saves that waited for it.
+  static constexpr int kClosingBusyTimeoutMs = 1000;
 
   // Makes a page for a slot over the services' models; an empty function leaves the slot empty.
   using PageFactory = std::function<kit::CDlgBase*(QWidget* parent, kz::app::Services& services)>;
