@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libhidapi-dev libudev-dev libsqlite3-dev sqlite3
   libcurl4-openssl-dev libjsoncpp-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev libglib2.0-bin
   umockdev libumockdev-dev
   fonts-noto-cjk xvfb xauth x11-utils
   desktop-file-utils appstream file

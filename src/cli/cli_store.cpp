@@ -59,14 +59,15 @@ bool OpenToolStore(const Invocation& call, app::Services& services) {
     Fail(call, kExitFailure, ShowableText(problem));
     return false;
   }
-  if (!paths::MakeOwnDir(dataDir)) {
-    Fail(call, kExitFailure, "cannot make the data folder " + ShowableText(dataDir));
+  if (std::string problem; !paths::MakeOwnDir(dataDir, &problem)) {
+    Fail(call, kExitFailure, "cannot make the data folder " + ShowableText(dataDir) + ": " + ShowableText(problem));
     return false;
   }
   // The tool may wait for the window's short writes.
   switch (app::OpenStoreAndUser(services, 5000)) {
     case app::StoreResult::kNoDatabase:
-      Fail(call, kExitFailure, "cannot open the database in " + ShowableText(dataDir));
+      Fail(call, kExitFailure, "cannot open the database in " + ShowableText(dataDir) + ": " +
+                                        ShowableText(services.db.GetLastErrorString()));
       return false;
     case app::StoreResult::kNoUser:
       Fail(call, kExitFailure, "cannot load the current user: " + services.db.GetLastErrorString());

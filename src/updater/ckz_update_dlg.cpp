@@ -5,9 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <spawn.h>
 
 #include "app/handoff.h"
@@ -39,6 +42,11 @@ QPixmap ShapePicture() {
 Ckz_updateDlg::Ckz_updateDlg(Options options, QWidget* parent)
     : kit::CDlgBase(parent, Qt::Dialog | Qt::FramelessWindowHint), options_(std::move(options)) {
   if (!options_.startMainProgram) options_.startMainProgram = &Ckz_updateDlg::StartMainProgram;
+  if (!options_.install)
+    options_.install = [](const std::string& source, const std::string& target,
+                          const std::function<void(int)>& progress) {
+      return kz::update::InstallUpdate(source, target, progress);
+    };
   setWindowTitle("kz_update");
   setFixedSize(500, 318);
   setShape(ShapePicture());
@@ -53,6 +61,12 @@ Ckz_updateDlg::Ckz_updateDlg(Options options, QWidget* parent)
                            .arg(kit::Theme::EditText().name(), kit::Theme::EditBackground().name(),
                                 kit::Theme::Border().name()));
   text_->setPlainText(Tr("正在更新KzMouse..."));
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("copyProgress");
+  progress_->setGeometry(Ltrb(38, 243, 460, 251));
+  progress_->setTextVisible(false);
+  progress_->hide();
 
   close_ = new kit::SkinButton(Tr("关闭"), kit::SkinButton::Look::Action, this);
   close_->setObjectName("button7800");
@@ -86,13 +100,50 @@ void Ckz_updateDlg::showEvent(QShowEvent* event) {
   }
 }
 
+Ckz_updateDlg::~Ckz_updateDlg() {
+  if (copier_.joinable()) copier_.join();
+}
+
 void Ckz_updateDlg::RunUpdate() {
   timer_->stop();
-  // A copy that failed keeps "Update" for the next try; the program is started either way, so
-  // the user is never left without it.
-  kz::update::InstallUpdate(options_.sourceDir, options_.programDir);
+  if (copying_ || copier_.joinable()) return;
+  copying_ = true;
+  for (kit::SkinButton* button : {close_, corner_}) button->setEnabled(false);
+  const int total = kz::update::CountUpdateFiles(options_.sourceDir);
+  progress_->setRange(0, std::max(total, 1));
+  progress_->setValue(0);
+  progress_->show();
+  // The thread reaches the window only through queued calls; the window outlives the thread
+  // (its destructor waits for it), and calls still queued when it goes are dropped with it.
+  copier_ = std::thread([this, source = options_.sourceDir, target = options_.programDir, install = options_.install] {
+    auto progress = [this](int done) {
+      QMetaObject::invokeMethod(this, [this, done] { progress_->setValue(done); }, Qt::QueuedConnection);
+    };
+    // A copy that failed keeps "Update" for the next try; the program is started either way, so
+    // the user is never left without it.
+    install(source, target, progress);
+    QMetaObject::invokeMethod(this, &Ckz_updateDlg::CopyDone, Qt::QueuedConnection);
+  });
+}
+
+void Ckz_updateDlg::CopyDone() {
+  if (copier_.joinable()) copier_.join();
+  copying_ = false;
+  progress_->setValue(progress_->maximum());
   options_.startMainProgram(options_.programDir);
   accept();
+}
+
+void Ckz_updateDlg::closeEvent(QCloseEvent* event) {
+  if (copying_) {
+    event->ignore();
+    return;
+  }
+  kit::CDlgBase::closeEvent(event);
+}
+
+void Ckz_updateDlg::reject() {
+  if (!copying_) kit::CDlgBase::reject();
 }
 
 void Ckz_updateDlg::StartMainProgram(const std::string& programDir) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <condition_variable>
+#include <mutex>
 #include <QtTest/QTest>
 
 #include "gui/kit/skin_button.h"
@@ -74,6 +77,7 @@ TEST_F(UpdaterWindowTest, AFailedCopyKeepsTheUpdateAndStillStartsTheProgram) {
   kztest::Put(dir / "prog/lib", "a file where the folder goes");
   Make();
   window->RunUpdate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !started.empty(); }, 5000));
   EXPECT_EQ(started.size(), 1u);
   EXPECT_EQ(kztest::ReadAll(dir / "prog/kzMouse"), "new");
   EXPECT_EQ(kztest::ReadAll(dir / "data/Update/lib/a.so"), "a");
@@ -83,5 +87,53 @@ TEST_F(UpdaterWindowTest, AFailedCopyKeepsTheUpdateAndStillStartsTheProgram) {
   kz::update::DeleteFolder(dir / "data");
   Make();
   window->RunUpdate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !started.empty(); }, 5000));
   EXPECT_EQ(started.size(), 1u);
+}
+
+// The copy runs off the window's thread: while it is held the window goes on handling events,
+// shows how far the copy got and cannot be closed; the program starts only once it is done.
+TEST_F(UpdaterWindowTest, TheWindowStaysLiveWhileTheCopyRuns) {
+  for (int i = 0; i < 4; ++i) kztest::Put(dir / ("data/Update/f" + std::to_string(i)), "x");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int reported = 0;
+  kzgui::Ckz_updateDlg::Options options;
+  options.sourceDir = dir / "data/Update";
+  options.programDir = dir / "prog/";
+  options.startMainProgram = [this](const std::string& programDir) { started.push_back(programDir); };
+  options.install = [&](const std::string&, const std::string&, const std::function<void(int)>& progress) {
+    progress(1);
+    progress(2);
+    std::unique_lock lock(mutex);
+    reported = 2;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return false;
+  };
+  window = std::make_unique<kzgui::Ckz_updateDlg>(options);
+  window->show();
+  window->RunUpdate();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reported == 2; }));
+  }
+  EXPECT_TRUE(window->Copying());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Progress()->value() == 2; }, 5000));
+  EXPECT_EQ(window->Progress()->maximum(), 4);
+  EXPECT_TRUE(window->Progress()->isVisible());
+  EXPECT_FALSE(window->Button(7800)->isEnabled());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(started.empty());
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !started.empty(); }, 5000));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->Copying());
 }

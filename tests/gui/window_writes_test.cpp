@@ -93,7 +93,9 @@ TEST_F(WindowWrites, FiftyStatusReportsKeepTheWindowTurningAndSendTheButtonsOnce
   EXPECT_LT(longest, 500) << "longest gap between event-loop turns, ms";
 }
 
-TEST_F(WindowWrites, ApplyOnALockedStoreSaysSoWithinASecondAndSendsNothing) {
+// The window never waits for another program's lock: the apply that met it is neither dropped
+// nor told as failed; it goes through, once, as soon as the other program lets go.
+TEST_F(WindowWrites, ApplyOnALockedStoreGoesThroughOnceTheLockIsGone) {
   Open();
   StopDeviceTimer();
   RunAndWait(2002);
@@ -113,23 +115,21 @@ TEST_F(WindowWrites, ApplyOnALockedStoreSaysSoWithinASecondAndSendsNothing) {
     }
   });
   answer.start();
-  QElapsedTimer clock;
-  clock.start();
   window->RunCommand(2008);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tips.empty(); }, 5000));
-  EXPECT_LT(clock.elapsed(), 1000);
-  WaitForMouse();
-  QTest::qWait(100);
-  EXPECT_EQ(tips, std::vector<QString>{"保存失败！"});
+  EXPECT_TRUE(Db().LastFailureBusy()) << Db().GetLastErrorString();
+  // Several tries later the lock is still there: nothing told, nothing sent, no upload asked for.
+  QTest::qWait(400);
+  EXPECT_TRUE(tips.empty());
   EXPECT_TRUE(mouse->Trace().empty()) << "nothing goes to the mouse that the store does not hold";
   EXPECT_FALSE(window->UploadRequestEvent().IsSet());
 
-  // Once the other program lets go, the same apply goes through.
   ASSERT_TRUE(other.Execute("ROLLBACK"));
-  tips.clear();
-  window->RunCommand(2008);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tips.empty(); }, 5000));
+  WaitForMouse();
+  QTest::qWait(100);
   EXPECT_EQ(tips, std::vector<QString>{"成功！"});
+  EXPECT_FALSE(mouse->Trace().empty());
+  EXPECT_TRUE(window->UploadRequestEvent().IsSet());
   kz::store::Recordset row(Db());
   ASSERT_TRUE(kz::store::OpenProfileRow(row, 1, "CommonUser"));
   int dpi2 = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -170,7 +174,7 @@ TEST(AppliedPointerSettings, ARepeatedValueLeavesTheDesktopsFileAlone) {
   kztest::ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
   kztest::TempDir data;
   std::string file = data / kPointerSettingsFileName;
-  AppliedPointerSettings applied(std::make_shared<DesktopPointerSettings>(file, ""));
+  AppliedPointerSettings applied(std::make_shared<DesktopPointerSettings>(file, DesktopSchemas{.use = false}));
   auto inode = [&] {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -183,6 +187,114 @@ TEST(AppliedPointerSettings, ARepeatedValueLeavesTheDesktopsFileAlone) {
   EXPECT_TRUE(applied.SetWheelScrollLines(6));
   EXPECT_NE(inode(), written);
   EXPECT_EQ(kztest::ReadAll(file), "double_click=500\nwheel_lines=6\nmouse_speed=10\n");
+}
+
+}  // namespace
+}  // namespace kz::settings
+
+namespace kz::settings {
+namespace {
+
+// A desktop that answers only once the test opens the gate: a slow one, without any timing.
+class GatedPointerSettings : public PointerSettings {
+ public:
+  int DoubleClickTime() override { return Pass("get double-click", 0).value; }
+  int WheelScrollLines() override { return Pass("get wheel", 0).value; }
+  int MouseSpeed() override { return Pass("get speed", 0).value; }
+  bool SetDoubleClickTime(int milliseconds) override { return Pass("set double-click", milliseconds).applied; }
+  bool SetWheelScrollLines(int lines) override { return Pass("set wheel", lines).applied; }
+  bool SetMouseSpeed(int speed) override { return Pass("set speed", speed).applied; }
+
+  // Calls that have reached the desktop (and may be waiting at the gate).
+  int Entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  void Refuse() {
+    std::lock_guard lock(mutex_);
+    refuse_ = true;
+  }
+  void SetStoredSpeed(int value) {
+    std::lock_guard lock(mutex_);
+    stored_["speed"] = value;
+  }
+  std::vector<std::string> Sets() {
+    std::lock_guard lock(mutex_);
+    return sets_;
+  }
+
+ private:
+  struct Answer {
+    int value;
+    bool applied;
+  };
+  Answer Pass(const std::string& what, int value) {
+    std::unique_lock lock(mutex_);
+    ++entered_;
+    opened_.wait(lock, [this] { return open_; });
+    const std::string key = what.substr(4);
+    if (what.rfind("get", 0) == 0) return {stored_.count(key) ? stored_[key] : 7, true};
+    if (refuse_) return {0, false};
+    sets_.push_back(what + " " + std::to_string(value));
+    stored_[key] = value;
+    return {0, true};
+  }
+
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  bool refuse_ = false;
+  int entered_ = 0;
+  std::map<std::string, int> stored_;  // 7 until set
+  std::vector<std::string> sets_;
+};
+
+TEST(AppliedPointerSettingsInBackground, ASetNeverWaitsForTheDesktopAndOnlyTheLatestValueGoesOut) {
+  auto desktop = std::make_shared<GatedPointerSettings>();
+  AppliedPointerSettings applied(desktop, AppliedPointerSettings::Apply::kInBackground);
+  // The desktop does not answer, yet every set returns and reads back at once.
+  EXPECT_TRUE(applied.SetMouseSpeed(5));
+  ASSERT_TRUE(kztest::WaitFor([&] { return desktop->Entered() == 1; }, 10));
+  for (int speed : {9, 11}) {
+    EXPECT_TRUE(applied.SetMouseSpeed(speed));
+    EXPECT_EQ(applied.MouseSpeed(), speed);
+  }
+  EXPECT_TRUE(applied.SetDoubleClickTime(690));
+  EXPECT_FALSE(applied.Idle());
+  desktop->Open();
+  ASSERT_TRUE(kztest::WaitFor([&] { return applied.Idle(); }, 10));
+  // The set under way when the others came, then only the latest of the waiting ones.
+  EXPECT_EQ(desktop->Sets(), (std::vector<std::string>{"set speed 5", "set double-click 690", "set speed 11"}));
+  EXPECT_EQ(applied.MouseSpeed(), 11);
+  EXPECT_EQ(applied.WheelScrollLines(), 7);
+}
+
+TEST(AppliedPointerSettingsInBackground, ARefusedSetIsForgottenAndTheDesktopAskedAgain) {
+  auto desktop = std::make_shared<GatedPointerSettings>();
+  AppliedPointerSettings applied(desktop, AppliedPointerSettings::Apply::kInBackground);
+  desktop->Open();
+  desktop->Refuse();
+  EXPECT_TRUE(applied.SetMouseSpeed(3));
+  ASSERT_TRUE(kztest::WaitFor([&] { return applied.Idle(); }, 10));
+  desktop->SetStoredSpeed(15);
+  EXPECT_EQ(applied.MouseSpeed(), 15);
+  EXPECT_TRUE(desktop->Sets().empty());
+}
+
+TEST(AppliedPointerSettingsInBackground, ChangesStillWaitingReachTheDesktopBeforeItGoes) {
+  auto desktop = std::make_shared<GatedPointerSettings>();
+  {
+    AppliedPointerSettings applied(desktop, AppliedPointerSettings::Apply::kInBackground);
+    EXPECT_TRUE(applied.SetWheelScrollLines(4));
+    EXPECT_TRUE(applied.SetMouseSpeed(12));
+    desktop->Open();
+  }
+  EXPECT_EQ(desktop->Sets(), (std::vector<std::string>{"set wheel 4", "set speed 12"}));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+#include <string>
 #include <sys/stat.h>
 
 #include "settings/desktop_pointer_settings.h"
@@ -8,37 +13,62 @@
 namespace kz::settings {
 namespace {
 
-// A stand-in for gsettings that keeps each key of the mouse schema in a file next to it.
-class FakeGsettings {
- public:
-  FakeGsettings() {
-    ::mkdir((dir_ / "store").c_str(), 0700);
-    kztest::WriteAll(path(),
-                     "#!/bin/sh\n"
-                     "store=\"$(dirname \"$0\")/store\"\n"
-                     "[ \"$2\" = org.gnome.desktop.peripherals.mouse ] || exit 1\n"
-                     "case \"$1\" in\n"
-                     "  get) [ -f \"$store/$3\" ] && cat \"$store/$3\" ;;\n"
-                     "  set) printf '%s\\n' \"$4\" > \"$store/$3\" ;;\n"
-                     "  *) exit 1 ;;\n"
-                     "esac\n");
-    ::chmod(path().c_str(), 0700);
-  }
-  std::string path() const { return dir_ / "gsettings"; }
-  std::string Value(const std::string& key) const { return kztest::ReadAll(dir_ / ("store/" + key)); }
-  void SetValue(const std::string& key, const std::string& text) const { kztest::WriteAll(dir_ / ("store/" + key), text); }
+// The mouse keys this program uses, as the desktop declares them; `speedType` lets a test make
+// a schema whose key has another type than the one written.
+std::string MouseSchemaXml(const char* speedType = "d") {
+  return std::string("<schemalist>\n"
+                     "  <schema id=\"org.gnome.desktop.peripherals.mouse\" path=\"/org/gnome/desktop/peripherals/mouse/\">\n"
+                     "    <key name=\"double-click\" type=\"i\"><default>400</default></key>\n"
+                     "    <key name=\"speed\" type=\"") +
+         speedType + "\"><default>0</default></key>\n  </schema>\n</schemalist>\n";
+}
 
- private:
-  kztest::TempDir dir_;
+// A GNOME session whose settings live in memory only: the schema is compiled into the test's
+// folder and the settings backend is GIO's memory one, so nothing reaches the real desktop.
+class GnomeDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    const std::string backendType = G_OBJECT_TYPE_NAME(backend);
+    g_object_unref(backend);
+    ASSERT_EQ(backendType, "GMemorySettingsBackend") << "the tests must run with GSETTINGS_BACKEND=memory";
+    ASSERT_TRUE(CompileSchema(schemas_.folder, MouseSchemaXml()));
+    GSettingsSchemaSource* source =
+        g_settings_schema_source_new_from_directory(schemas_.folder.c_str(), nullptr, FALSE, nullptr);
+    ASSERT_NE(source, nullptr);
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeMouseSchema, FALSE);
+    desktop_ = g_settings_new_full(schema, nullptr, nullptr);
+    g_settings_schema_unref(schema);
+    g_settings_schema_source_unref(source);
+    // The memory backend lives as long as the process: each test starts from known values.
+    g_settings_set_int(desktop_, "double-click", 400);
+    g_settings_set_double(desktop_, "speed", 0.0);
+  }
+  void TearDown() override {
+    if (desktop_) g_object_unref(desktop_);
+  }
+
+  static bool CompileSchema(const std::string& folder, const std::string& xml) {
+    kztest::WriteAll(folder + "/org.gnome.desktop.peripherals.gschema.xml", xml);
+    gchar* compiler = g_find_program_in_path("glib-compile-schemas");
+    if (!compiler) return false;
+    kztest::ChildProcess run({compiler, folder});
+    g_free(compiler);
+    return run.started() && run.Wait(30) == 0;
+  }
+  int DesktopDoubleClick() const { return g_settings_get_int(desktop_, "double-click"); }
+  double DesktopSpeed() const { return g_settings_get_double(desktop_, "speed"); }
+
+  kztest::ScopedEnv memory_{"GSETTINGS_BACKEND", "memory"};
+  kztest::ScopedEnv session_{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"};
+  kztest::TempDir schemaDir_;
+  DesktopSchemas schemas_{true, schemaDir_ / ""};
+  kztest::TempDir data_;
+  GSettings* desktop_ = nullptr;
 };
 
-TEST(DesktopPointerSettings, UsesTheDesktopWhereItHasTheSetting) {
-  kztest::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
-  FakeGsettings gsettings;
-  gsettings.SetValue("double-click", "400\n");
-  gsettings.SetValue("speed", "0.0\n");
-  kztest::TempDir data;
-  DesktopPointerSettings pointer(data / kPointerSettingsFileName, gsettings.path());
+TEST_F(GnomeDesktop, UsesTheDesktopWhereItHasTheSetting) {
+  DesktopPointerSettings pointer(data_ / kPointerSettingsFileName, schemas_);
   ASSERT_TRUE(pointer.UsesDesktop());
   EXPECT_EQ(pointer.DoubleClickTime(), 400);
   EXPECT_EQ(pointer.MouseSpeed(), 10);
@@ -46,35 +76,57 @@ TEST(DesktopPointerSettings, UsesTheDesktopWhereItHasTheSetting) {
   EXPECT_TRUE(pointer.SetDoubleClickTime(690));
   EXPECT_TRUE(pointer.SetMouseSpeed(1));
   EXPECT_TRUE(pointer.SetWheelScrollLines(kWheelPageScroll));  // no such desktop setting: kept in the file
-  EXPECT_EQ(gsettings.Value("double-click"), "690\n");
-  EXPECT_EQ(gsettings.Value("speed"), "-0.9\n");
+  EXPECT_EQ(DesktopDoubleClick(), 690);
+  EXPECT_DOUBLE_EQ(DesktopSpeed(), -0.9);
   EXPECT_EQ(pointer.DoubleClickTime(), 690);
   EXPECT_EQ(pointer.MouseSpeed(), 1);
   EXPECT_EQ(pointer.WheelScrollLines(), kWheelPageScroll);
+  // Only the wheel lines went to the file; the desktop's values are read from the desktop.
+  EXPECT_EQ(kztest::ReadAll(data_ / kPointerSettingsFileName), "double_click=500\nwheel_lines=-1\nmouse_speed=10\n");
 
-  gsettings.SetValue("speed", "0.35\n");
+  g_settings_set_double(desktop_, "speed", 0.35);
   EXPECT_EQ(pointer.MouseSpeed(), 14);
-  gsettings.SetValue("speed", "garbage\n");
-  EXPECT_EQ(pointer.MouseSpeed(), 10);  // falls back to the kept value
 }
 
-TEST(DesktopPointerSettings, OtherDesktopsKeepTheValuesInTheFile) {
-  kztest::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
-  FakeGsettings gsettings;
-  gsettings.SetValue("double-click", "400\n");
-  kztest::TempDir data;
-  DesktopPointerSettings pointer(data / kPointerSettingsFileName, gsettings.path());
-  EXPECT_FALSE(pointer.UsesDesktop());
-  EXPECT_TRUE(pointer.SetDoubleClickTime(760));
-  EXPECT_EQ(gsettings.Value("double-click"), "400\n");
-  EXPECT_EQ(pointer.DoubleClickTime(), 760);
+// Wherever the desktop's setting cannot be had, the values live in the file and the desktop's
+// stay as they were.
+TEST_F(GnomeDesktop, WithoutTheDesktopsSettingTheFileKeepsTheValues) {
+  kztest::TempDir other;
+  ASSERT_TRUE(::mkdir((other / "empty").c_str(), 0700) == 0);
+  ASSERT_TRUE(::mkdir((other / "typed").c_str(), 0700) == 0);
+  ASSERT_TRUE(CompileSchema(other / "typed", MouseSchemaXml("i")));
+  const struct {
+    const char* name;
+    const char* session;
+    DesktopSchemas schemas;
+  } cases[] = {
+      {"another desktop", "KDE", schemas_},
+      {"no session named", nullptr, schemas_},
+      {"no schema installed", "GNOME", {true, other / "empty"}},
+      {"a schema with another key type", "GNOME", {true, other / "typed"}},
+      {"the desktop turned off", "GNOME", {false, schemas_.folder}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kztest::ScopedEnv session("XDG_CURRENT_DESKTOP", c.session);
+    kztest::TempDir data;
+    DesktopPointerSettings pointer(data / kPointerSettingsFileName, c.schemas);
+    EXPECT_FALSE(pointer.UsesDesktop());
+    EXPECT_TRUE(pointer.SetDoubleClickTime(760));
+    EXPECT_TRUE(pointer.SetMouseSpeed(5));
+    EXPECT_EQ(pointer.DoubleClickTime(), 760);
+    EXPECT_EQ(pointer.MouseSpeed(), 5);
+    EXPECT_EQ(DesktopDoubleClick(), 400);
+    EXPECT_DOUBLE_EQ(DesktopSpeed(), 0.0);
+    EXPECT_EQ(kztest::ReadAll(data / kPointerSettingsFileName), "double_click=760\nwheel_lines=3\nmouse_speed=5\n");
+  }
 }
 
-TEST(DesktopPointerSettings, KeepsEverythingInTheFileWithoutGsettings) {
+TEST(DesktopPointerSettings, KeepsEverythingInTheFileWithoutTheDesktop) {
   kztest::TempDir data;
   std::string file = data / ("sub/" + std::string(kPointerSettingsFileName));
   {
-    DesktopPointerSettings pointer(file, data / "no-such-program");
+    DesktopPointerSettings pointer(file, DesktopSchemas{.use = false});
     EXPECT_FALSE(pointer.UsesDesktop());
     EXPECT_EQ(pointer.DoubleClickTime(), 500);
     EXPECT_EQ(pointer.WheelScrollLines(), 3);
@@ -86,7 +138,7 @@ TEST(DesktopPointerSettings, KeepsEverythingInTheFileWithoutGsettings) {
     EXPECT_FALSE(pointer.SetWheelScrollLines(0));
     EXPECT_FALSE(pointer.SetDoubleClickTime(-5));
   }
-  DesktopPointerSettings again(file, "");
+  DesktopPointerSettings again(file, DesktopSchemas{.use = false});
   EXPECT_EQ(again.DoubleClickTime(), 830);
   EXPECT_EQ(again.WheelScrollLines(), 11);
   EXPECT_EQ(again.MouseSpeed(), 20);

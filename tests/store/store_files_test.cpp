@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -268,6 +270,35 @@ TEST_F(StartFolder, AFailedBuildLeavesNoTemporaryFile) {
   EXPECT_NE(messages_[0].find("cannot rename"), std::string::npos) << messages_[0];
   EXPECT_EQ(Names(data_), (std::set<std::string>{"kzdb.mdb"}));
   EXPECT_EQ(Names(Path()), (std::set<std::string>{"inside"}));
+}
+
+// SQLite alone would say "unable to open database file" for both; the reason has to name why.
+TEST_F(StartFolder, AFolderThatCannotHoldTheDatabaseNamesTheCause) {
+  const std::string deep = [this] {
+    std::string dir = root_ / "";
+    while (dir.size() < 700) dir += std::string(60, 'd') + "/";
+    return dir;
+  }();
+  ASSERT_TRUE(kz::paths::MakeDirs(deep));
+  kztest::WriteAll(root_ / "plain", "x");
+  const struct {
+    std::string dataDir;
+    std::string cause;
+  } cases[] = {
+      {deep, "path too long"},
+      {root_ / "plain/kzMouse/", std::strerror(ENOTDIR)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataDir.size());
+    messages_.clear();
+    Database db;
+    EXPECT_FALSE(kz::store::OpenOrCreate(db, c.dataDir, root_ / "program/", "1.17", "0.3"));
+    EXPECT_NE(db.GetLastErrorString().find(c.cause), std::string::npos) << db.GetLastErrorString();
+    EXPECT_TRUE(std::any_of(messages_.begin(), messages_.end(),
+                            [&](const std::string& m) { return m.find(c.cause) != std::string::npos; }));
+  }
+  // Within the limit the same depth of folders works.
+  EXPECT_EQ(kz::store::PathTooLong(deep.substr(0, 400) + "kzdb.mdb"), "");
 }
 
 TEST_F(StartFolder, WindowAndToolShareTheFile) {

@@ -52,7 +52,8 @@ StoreResult OpenStoreAndUser(Services& services, int busyTimeoutMs) {
 
 std::shared_ptr<settings::PointerSettings> DesktopPointerSettingsFor(const std::string& dataDir) {
   return std::make_shared<settings::AppliedPointerSettings>(
-      std::make_shared<settings::DesktopPointerSettings>(dataDir + settings::kPointerSettingsFileName));
+      std::make_shared<settings::DesktopPointerSettings>(dataDir + settings::kPointerSettingsFileName),
+      settings::AppliedPointerSettings::Apply::kInBackground);
 }
 
 }  // namespace kz::app

@@ -16,9 +16,9 @@ namespace kz::app {
 class Services;
 class SingleInstance;
 
-// The window connection's wait for another connection's lock: long enough for a short write of
-// the command-line tool, short enough that the window never seems frozen.
-inline constexpr int kWindowBusyTimeoutMs = 250;
+// The window connection's wait for another connection's lock: none, the window never waits;
+// what met the lock is tried again from a timer (store::RetryLater).
+inline constexpr int kWindowBusyTimeoutMs = 0;
 
 struct StartupHooks {
   // Shows a message to the user (a dialog of the window program); without it the text goes to

@@ -16,6 +16,9 @@ class Dispatcher {
   virtual ~Dispatcher() = default;
   // Runs `task` later on the owning thread, in the order posted. Safe from any thread.
   virtual void Post(std::function<void()> task) = 0;
+  // Runs `task` on the owning thread once `delay` has passed (a timer of its event loop). Safe
+  // from any thread.
+  virtual void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
 
  protected:
@@ -30,15 +33,22 @@ class Dispatcher {
 class QueueDispatcher : public Dispatcher {
  public:
   void Post(std::function<void()> task) override;
-  // Runs every task that is queued, including those posted while running; returns how many ran.
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) override;
+  // Runs every task that is queued, including those posted while running, and the delayed ones
+  // that were due when it started; returns how many ran.
   int RunPending();
   // Runs tasks until `done` holds or `timeout` has passed; true when `done` holds.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
  private:
+  struct Delayed {
+    std::chrono::steady_clock::time_point due;
+    std::function<void()> task;
+  };
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
+  std::deque<Delayed> delayed_;
 };
 
 }  // namespace kz

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <gio/gio.h>
+
 #include "base/log.h"
 #include "base/paths.h"
-#include "settings/run_program.h"
 
 namespace kz::settings {
 namespace {
@@ -24,7 +25,7 @@ std::string Trimmed(std::string text) {
   return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
-// gsettings prints an int32 as "400" and a double as "0.5", sometimes with a type word in front.
+// A number of the kept file; anything but a number reads as nothing.
 template <typename T>
 std::optional<T> ParseValue(std::string text) {
   text = Trimmed(text);
@@ -48,10 +49,41 @@ bool ValidDoubleClick(int ms) { return ms >= kMinDoubleClick && ms <= kMaxDouble
 bool ValidWheelLines(int lines) { return lines == kWheelPageScroll || (lines >= 1 && lines <= kMaxWheelLines); }
 bool ValidSpeed(int speed) { return speed >= kMinPointerSpeed && speed <= kMaxPointerSpeed; }
 
+// The schema only if it has both keys with the types read and written here.
+GSettingsSchema* LookUpMouseSchema(const DesktopSchemas& schemas) {
+  GSettingsSchemaSource* source = nullptr;
+  if (schemas.folder.empty()) {
+    source = g_settings_schema_source_get_default();
+    if (source) g_settings_schema_source_ref(source);
+  } else {
+    source = g_settings_schema_source_new_from_directory(schemas.folder.c_str(), nullptr, FALSE, nullptr);
+  }
+  if (!source) return nullptr;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeMouseSchema, TRUE);
+  g_settings_schema_source_unref(source);
+  if (!schema) return nullptr;
+  auto typed = [schema](const char* name, const GVariantType* type) {
+    if (!g_settings_schema_has_key(schema, name)) return false;
+    GSettingsSchemaKey* key = g_settings_schema_get_key(schema, name);
+    bool same = g_variant_type_equal(g_settings_schema_key_get_value_type(key), type);
+    g_settings_schema_key_unref(key);
+    return same;
+  };
+  if (typed("double-click", G_VARIANT_TYPE_INT32) && typed("speed", G_VARIANT_TYPE_DOUBLE)) return schema;
+  g_settings_schema_unref(schema);
+  return nullptr;
+}
+
 }  // namespace
 
-DesktopPointerSettings::DesktopPointerSettings(std::string file, std::string gsettings)
-    : file_(std::move(file)), gsettings_(std::move(gsettings)) {}
+DesktopPointerSettings::DesktopPointerSettings(std::string file, DesktopSchemas schemas)
+    : file_(std::move(file)), schemas_(std::move(schemas)) {}
+
+DesktopPointerSettings::~DesktopPointerSettings() {
+  if (!desktop_) return;
+  g_settings_sync();
+  g_object_unref(desktop_);
+}
 
 double DesktopPointerSettings::GnomeSpeedOf(int speed) {
   return (std::clamp(speed, kMinPointerSpeed, kMaxPointerSpeed) - 10) / 10.0;
@@ -71,23 +103,16 @@ bool DesktopPointerSettings::UsesDesktopLocked() {
   if (probed_ < 0) {
     // Other desktops keep the mouse schema around but never read it; a value set there would be
     // silently without effect, so only a GNOME session counts.
-    std::optional<std::string> value =
-        gsettings_.empty() || !IsGnomeSession() ? std::nullopt : Get("double-click");
-    probed_ = value && ParseValue<int>(*value) ? 1 : 0;
+    GSettingsSchema* schema = schemas_.use && IsGnomeSession() ? LookUpMouseSchema(schemas_) : nullptr;
+    if (schema) {
+      // The default backend: the desktop's settings daemon, or whatever GSETTINGS_BACKEND names.
+      desktop_ = g_settings_new_full(schema, nullptr, nullptr);
+      g_settings_schema_unref(schema);
+    }
+    probed_ = desktop_ ? 1 : 0;
     if (!probed_) Log("pointer settings: desktop settings not reachable, keeping them in %s", file_.c_str());
   }
   return probed_ == 1;
-}
-
-std::optional<std::string> DesktopPointerSettings::Get(const char* key) {
-  std::string output;
-  if (RunProgram({gsettings_, "get", kGnomeMouseSchema, key}, output) != 0) return std::nullopt;
-  return output;
-}
-
-bool DesktopPointerSettings::Set(const char* key, const std::string& value) {
-  std::string output;
-  return RunProgram({gsettings_, "set", kGnomeMouseSchema, key, value}, output) == 0;
 }
 
 DesktopPointerSettings::Kept DesktopPointerSettings::ReadKept() const {
@@ -120,11 +145,7 @@ bool DesktopPointerSettings::WriteKept(const Kept& kept) const {
 
 int DesktopPointerSettings::DoubleClickTime() {
   std::lock_guard lock(mutex_);
-  if (UsesDesktopLocked()) {
-    std::optional<std::string> text = Get("double-click");
-    std::optional<int> value = text ? ParseValue<int>(*text) : std::nullopt;
-    if (value) return *value;
-  }
+  if (UsesDesktopLocked()) return g_settings_get_int(desktop_, "double-click");
   return ReadKept().doubleClick;
 }
 
@@ -135,18 +156,14 @@ int DesktopPointerSettings::WheelScrollLines() {
 
 int DesktopPointerSettings::MouseSpeed() {
   std::lock_guard lock(mutex_);
-  if (UsesDesktopLocked()) {
-    std::optional<std::string> text = Get("speed");
-    std::optional<double> value = text ? ParseValue<double>(*text) : std::nullopt;
-    if (value) return SpeedOfGnome(*value);
-  }
+  if (UsesDesktopLocked()) return SpeedOfGnome(g_settings_get_double(desktop_, "speed"));
   return ReadKept().speed;
 }
 
 bool DesktopPointerSettings::SetDoubleClickTime(int milliseconds) {
   if (!ValidDoubleClick(milliseconds)) return false;
   std::lock_guard lock(mutex_);
-  if (UsesDesktopLocked()) return Set("double-click", std::to_string(milliseconds));
+  if (UsesDesktopLocked()) return g_settings_set_int(desktop_, "double-click", milliseconds);
   Kept kept = ReadKept();
   kept.doubleClick = milliseconds;
   return WriteKept(kept);
@@ -163,12 +180,7 @@ bool DesktopPointerSettings::SetWheelScrollLines(int lines) {
 bool DesktopPointerSettings::SetMouseSpeed(int speed) {
   if (!ValidSpeed(speed)) return false;
   std::lock_guard lock(mutex_);
-  if (UsesDesktopLocked()) {
-    char text[32];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, GnomeSpeedOf(speed));
-    if (ec != std::errc()) return false;
-    return Set("speed", std::string(text, end));
-  }
+  if (UsesDesktopLocked()) return g_settings_set_double(desktop_, "speed", GnomeSpeedOf(speed));
   Kept kept = ReadKept();
   kept.speed = speed;
   return WriteKept(kept);

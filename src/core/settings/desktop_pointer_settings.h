@@ -1,24 +1,37 @@
 #pragma once
-// Pointer settings of the running desktop. In a GNOME session (XDG_CURRENT_DESKTOP) the
-// double-click time and the pointer speed are the desktop's own settings, changed through the
-// "gsettings" program; what the
-// desktop has no setting for (wheel lines per notch), and everything when gsettings is missing,
-// is kept in a small file in the data folder so that the page shows back what it set.
+// Pointer settings of the running desktop. In a GNOME session (XDG_CURRENT_DESKTOP) whose mouse
+// schema is installed, the double-click time and the pointer speed are the desktop's own
+// settings, read and written in process through GSettings (a write is handed to the settings
+// daemon without waiting for it). What the desktop has no setting for (wheel lines per notch),
+// and everything when the schema is missing, is kept in a small file in the data folder so that
+// the page shows back what it set.
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "settings/pointer_settings.h"
 
+struct _GSettings;
+
 namespace kz::settings {
 
 inline constexpr const char* kPointerSettingsFileName = "pointer_settings.ini";
 inline constexpr const char* kGnomeMouseSchema = "org.gnome.desktop.peripherals.mouse";
 
+// Where the desktop's schema is looked for.
+struct DesktopSchemas {
+  bool use = true;         // false: never the desktop, only the file
+  std::string folder;      // a folder of compiled schemas; "" is the system's own
+};
+
 class DesktopPointerSettings : public PointerSettings {
  public:
-  // `file`: where the kept values live. `gsettings`: the program to run; "" never uses it.
-  explicit DesktopPointerSettings(std::string file, std::string gsettings = "gsettings");
+  // `file`: where the kept values live.
+  explicit DesktopPointerSettings(std::string file, DesktopSchemas schemas = {});
+  // Hands the desktop any write still on its way.
+  ~DesktopPointerSettings() override;
+  DesktopPointerSettings(const DesktopPointerSettings&) = delete;
+  DesktopPointerSettings& operator=(const DesktopPointerSettings&) = delete;
 
   int DoubleClickTime() override;
   int WheelScrollLines() override;
@@ -42,14 +55,13 @@ class DesktopPointerSettings : public PointerSettings {
   };
   Kept ReadKept() const;
   bool WriteKept(const Kept& kept) const;
-  std::optional<std::string> Get(const char* key);
-  bool Set(const char* key, const std::string& value);
   bool UsesDesktopLocked();
 
   std::mutex mutex_;
   std::string file_;
-  std::string gsettings_;
+  DesktopSchemas schemas_;
   int probed_ = -1;  // -1 not yet, 0 no, 1 yes
+  _GSettings* desktop_ = nullptr;
 };
 
 }  // namespace kz::settings

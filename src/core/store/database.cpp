@@ -148,6 +148,15 @@ std::string Reason(const std::string& path) { return path + ": " + std::strerror
 
 }  // namespace
 
+std::string PathTooLong(const std::string& path) {
+  // SQLite's own limit is far below the system's; past it, all it says is "unable to open
+  // database file".
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const size_t limit = vfs ? static_cast<size_t>(vfs->mxPathname) : 512;
+  if (path.size() < limit) return {};
+  return "path too long (" + std::to_string(path.size()) + " bytes, at most " + std::to_string(limit - 1) + ")";
+}
+
 Database::~Database() { Close(); }
 
 bool Database::Open(const std::string& path, Mode mode) {
@@ -156,15 +165,19 @@ bool Database::Open(const std::string& path, Mode mode) {
   journalMode_.clear();
   PathHandle file(path);
   if (!file.Exists()) {
-    lastError_ = "cannot open " + Reason(path);
+    SetLastError("cannot open " + Reason(path));
     return false;
   }
   if (S_ISLNK(file.Stat().st_mode)) {
-    lastError_ = path + " is a symbolic link; the database is not opened through it";
+    SetLastError(path + " is a symbolic link; the database is not opened through it");
     return false;
   }
   if (!S_ISREG(file.Stat().st_mode)) {
-    lastError_ = path + " is not a regular file; it is not opened as the database";
+    SetLastError(path + " is not a regular file; it is not opened as the database");
+    return false;
+  }
+  if (std::string tooLong = PathTooLong(path); !tooLong.empty()) {
+    SetLastError("cannot open " + path + ": " + tooLong);
     return false;
   }
   // Files made before the 0600 rule, or copied in by hand, hold the passwords too.
@@ -177,7 +190,7 @@ bool Database::Open(const std::string& path, Mode mode) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
                            nullptr);
   if (rc != SQLITE_OK) {
-    lastError_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    SetLastError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     return false;
   }
@@ -186,14 +199,14 @@ bool Database::Open(const std::string& path, Mode mode) {
   struct stat now {};
   if (::lstat(path.c_str(), &now) != 0 || now.st_dev != file.Stat().st_dev || now.st_ino != file.Stat().st_ino) {
     sqlite3_close(db);
-    lastError_ = path + " changed while it was being opened";
+    SetLastError(path + " changed while it was being opened");
     return false;
   }
   sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
   // Reading the schema proves the file is a database and not some other file under that name.
   if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    lastError_ = sqlite3_errmsg(db);
+    SetLastError(sqlite3_errmsg(db));
     sqlite3_close(db);
     return false;
   }
@@ -204,8 +217,9 @@ bool Database::Open(const std::string& path, Mode mode) {
     // commit: a killed process loses nothing the kernel already has (only a power cut could take
     // the last commits, and never leaves the file damaged). Readers and the one writer do not
     // block each other, so kzmousectl can store a profile while the window reads, and two
-    // writers queue on the write lock within their busy time-outs (the window 250 ms, so it never
-    // freezes; the tool 5000 ms, so it waits out the window's short saves).
+    // writers queue on the write lock within their busy time-outs (the window none at all, so it
+    // never freezes, and tries again later; the tool 5000 ms, so it waits out the window's short
+    // saves).
     // SQLite makes the -wal and -shm files next to the database with its mode, 0600.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL",
                  [](void* out, int, char** values, char**) {
@@ -224,6 +238,10 @@ bool Database::Open(const std::string& path, Mode mode) {
   return true;
 }
 
+void Database::NoteSqliteFailure() {
+  SetLastError(sqlite3_errmsg(db_), (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY);
+}
+
 void Database::SetBusyTimeout(int milliseconds) {
   if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }
@@ -234,8 +252,9 @@ Transaction::~Transaction() {
   if (!active_) return;
   // Keep the reason of the failure that made us give up, not the rollback's.
   std::string reason = db_.GetLastErrorString();
+  const bool busy = db_.LastFailureBusy();
   db_.RollbackTransaction();
-  db_.SetLastError(reason);
+  db_.SetLastError(reason, busy);
 }
 
 bool Transaction::Commit() {
@@ -255,23 +274,23 @@ void Database::Close() {
 bool Database::Execute(const std::string& sql, const std::vector<Value>& params) {
   CheckOwner();
   if (!db_) {
-    lastError_ = "database not open";
+    SetLastError("database not open");
     return false;
   }
   Statement stmt(db_, sql);
   if (!stmt.get()) {
-    lastError_ = sqlite3_errmsg(db_);
+    NoteSqliteFailure();
     return false;
   }
   if (!stmt.Bind(params)) {
-    lastError_ = "parameter count does not match: " + sql;
+    SetLastError("parameter count does not match: " + sql);
     return false;
   }
   int rc;
   while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) {
-    lastError_ = sqlite3_errmsg(db_);
+    NoteSqliteFailure();
     return false;
   }
   return true;
@@ -306,7 +325,7 @@ bool Recordset::Open(const std::string& source, const std::vector<Value>& params
   }
   Statement stmt(db_.Handle(), sql);
   if (!stmt.get()) {
-    db_.SetLastError(sqlite3_errmsg(db_.Handle()));
+    db_.NoteSqliteFailure();
     table_.clear();
     return false;
   }
@@ -326,7 +345,7 @@ bool Recordset::Open(const std::string& source, const std::vector<Value>& params
     rows_.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) {
-    db_.SetLastError(sqlite3_errmsg(db_.Handle()));
+    db_.NoteSqliteFailure();
     Close();
     return false;
   }

@@ -54,7 +54,8 @@ class Database {
   bool CommitTransaction();
   bool RollbackTransaction();
   // How long a statement waits for another connection's lock before it fails (5 s after Open).
-  // The window's connection keeps it short: a locked file must not freeze the window.
+  // The window's connection does not wait at all: a locked file must not freeze the window, and
+  // what met the lock is tried again later (RetryLater).
   void SetBusyTimeout(int milliseconds);
   // The connection belongs to the thread that opened it; checked in builds with thread checks.
   void CheckOwner() const { owner_.Check("database connection"); }
@@ -66,15 +67,28 @@ class Database {
   // after kAsIs, which leaves the mode alone).
   const std::string& JournalMode() const { return journalMode_; }
   sqlite3* Handle() const { return db_; }
-  void SetLastError(const std::string& text) { lastError_ = text; }
+  // `busy`: the failure was another connection's lock, not this connection's doing.
+  void SetLastError(const std::string& text, bool busy = false) {
+    lastError_ = text;
+    lastBusy_ = busy;
+  }
+  // The last error as SQLite reported it on this connection.
+  void NoteSqliteFailure();
+  // True when the last failure was another connection holding the lock past the busy time-out:
+  // the same work may go through once it lets go.
+  bool LastFailureBusy() const { return lastBusy_; }
 
  private:
   sqlite3* db_ = nullptr;
   std::string path_;
   std::string lastError_;
+  bool lastBusy_ = false;
   std::string journalMode_;
   ThreadOwner owner_;
 };
+
+// "path too long (…)" when SQLite cannot open a file at `path` for its length alone, else "".
+std::string PathTooLong(const std::string& path);
 
 // One transaction that takes the write lock at its start (BEGIN IMMEDIATE), so a save either
 // waits for the lock once, up front, or fails before writing anything. Rolled back when it goes

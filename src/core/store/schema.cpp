@@ -367,6 +367,7 @@ bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& p
       Log("store: %s holds no data and cannot be moved aside: %s", path.c_str(), reason.c_str());
       notifier.Show("error open db");
       notifier.Show(reason);
+      db.SetLastError(reason);
       return false;
     }
     Log("store: %s held no data (a first start cut short); moved to %s", path.c_str(), aside.c_str());
@@ -386,6 +387,7 @@ bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& p
       Log("store: cannot create %s: %s", path.c_str(), reason.c_str());
       notifier.Show(reason);
       notifier.Show("无法创建数据库！");
+      db.SetLastError(reason);
       return false;
     }
   }

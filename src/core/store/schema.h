@@ -16,7 +16,8 @@ inline constexpr const char* kDatabaseFileName = "kzdb.mdb";
 // table: a first start of an older build that was killed) is moved aside to
 // "kzdb.mdb.bad-<YYYYmmdd-HHMMSS>" and replaced by a new one; the user is told. Anything else
 // that cannot be opened (not a database, a symbolic link, a FIFO) is reported and left as it is.
-// On failure the user has been told (through `notifier`) and false is returned.
+// On failure the user has been told (through `notifier`), the reason stays the database's last error and
+// false is returned.
 // A new file is seeded with the given versions.
 bool OpenOrCreate(Database& db, const std::string& dataDir, const std::string& programDir,
                   const std::string& softwareVersion, const std::string& firmwareVersion,

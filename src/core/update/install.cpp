@@ -52,43 +52,67 @@ bool CopyOneFile(const std::string& from, const std::string& to, mode_t mode) {
   return ok;
 }
 
-void CopyTree(const std::string& source, const std::string& target, InstallResult& result) {
+// Calls `visit` with the name of each entry of `dir` but "." and ".."; false when the
+// folder cannot be read.
+template <typename Visit>
+bool ForEachEntry(const std::string& dir, Visit visit) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return false;
+  while (dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    visit(name);
+  }
+  ::closedir(listing);
+  return true;
+}
+
+int CountFiles(const std::string& source) {
+  int count = 0;
+  ForEachEntry(source, [&](const std::string& name) {
+    const std::string from = Join(source, name);
+    struct stat st{};
+    if (::lstat(from.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) count += CountFiles(from);
+    else if (S_ISREG(st.st_mode)) ++count;
+  });
+  return count;
+}
+
+void CopyTree(const std::string& source, const std::string& target, InstallResult& result,
+              const CopyProgress& progress) {
   if (!CreateFolder(target)) {
     Log("update: the folder %s cannot be made", target.c_str());
     ++result.failed;
     return;
   }
-  DIR* dir = ::opendir(source.c_str());
-  if (!dir) {
-    ++result.failed;
-    return;
-  }
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  const bool listed = ForEachEntry(source, [&](const std::string& name) {
     const std::string from = Join(source, name), to = Join(target, name);
     struct stat st{};
     if (::lstat(from.c_str(), &st) != 0) {
       ++result.failed;
-      continue;
+      return;
     }
     if (S_ISDIR(st.st_mode)) {
-      CopyTree(from, to, result);
+      CopyTree(from, to, result, progress);
     } else if (S_ISREG(st.st_mode)) {
       if (CopyOneFile(from, to, st.st_mode)) ++result.copied;
       else ++result.failed;
+      if (progress) progress(result.copied + result.failed);
     }
-  }
-  ::closedir(dir);
+  });
+  if (!listed) ++result.failed;
 }
 
 }  // namespace
 
-InstallResult CopyUpdateFolder(const std::string& source, const std::string& target) {
+int CountUpdateFiles(const std::string& source) { return source.empty() ? 0 : CountFiles(source); }
+
+InstallResult CopyUpdateFolder(const std::string& source, const std::string& target, const CopyProgress& progress) {
   InstallResult result;
   struct stat st{};
   if (source.empty() || ::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return result;
-  CopyTree(source, target, result);
+  CopyTree(source, target, result, progress);
   return result;
 }
 
@@ -96,19 +120,12 @@ bool DeleteFolder(const std::string& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      DeleteFolder(Join(path, name));
-    }
-    ::closedir(dir);
-  }
+  ForEachEntry(path, [&](const std::string& name) { DeleteFolder(Join(path, name)); });
   return ::rmdir(path.c_str()) == 0;
 }
 
-bool InstallUpdate(const std::string& source, const std::string& target) {
-  InstallResult result = CopyUpdateFolder(source, target);
+bool InstallUpdate(const std::string& source, const std::string& target, const CopyProgress& progress) {
+  InstallResult result = CopyUpdateFolder(source, target, progress);
   Log("update: %d files copied into %s, %d failed", result.copied, target.c_str(), result.failed);
   if (result.failed > 0) return false;
   DeleteFolder(source);

@@ -112,7 +112,8 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
       services_(*options.services),
       session_(options.services->Profiles()),
       switcher_(options.services->Switcher()),
-      commandLine_(options.services->values.commandLine) {
+      commandLine_(options.services->values.commandLine),
+      storeRetry_(options.services->dispatcher) {
   setWindowTitle("KZ Mouse");
   setWindowIcon(AppIcon());
   setFixedSize(1024, 768);
@@ -324,11 +325,22 @@ bool CDlgMain::LoadFromStore() {
   return true;
 }
 
-bool CDlgMain::SaveToStore() {
-  const bool saved = session_.SaveAll();
-  RefreshPages();
-  if (!saved) TellSaveFailed();
-  return saved;
+bool CDlgMain::SaveToStore() { return SaveThen({}); }
+
+bool CDlgMain::SaveThen(std::function<void()> onSaved) {
+  using kz::store::RetryLater;
+  const RetryLater::Outcome outcome = storeRetry_.Run(
+      "save all pages",
+      [this] {
+        const bool saved = session_.SaveAll();
+        RefreshPages();
+        return kz::store::OutcomeOf(saved, services_.db);
+      },
+      [this, onSaved = std::move(onSaved)](bool saved) {
+        if (!saved) TellSaveFailed();
+        else if (onSaved) onSaved();
+      });
+  return outcome == RetryLater::Outcome::kDone;
 }
 
 void CDlgMain::RefreshPages() {
@@ -366,15 +378,16 @@ void CDlgMain::RequestUpload() {
 
 void CDlgMain::Apply() {
   // Nothing goes to the mouse that the store does not hold: the two would disagree from now on.
-  if (!SaveToStore()) return;
-  RequestUpload();
-  std::vector<int> shown;
-  for (int slot = 0; slot < kSlotCount; ++slot)
-    if (pages_[static_cast<size_t>(slot)] && !pages_[static_cast<size_t>(slot)]->isHidden()) shown.push_back(slot);
-  std::weak_ptr<bool> alive = alive_;
-  session_.Write(shown, [this, alive](bool ok) {
-    if (alive.expired()) return;
-    MessageTip(ok ? "成功！" : "失败，设备可能未接入电脑!");
+  SaveThen([this] {
+    RequestUpload();
+    std::vector<int> shown;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+      if (pages_[static_cast<size_t>(slot)] && !pages_[static_cast<size_t>(slot)]->isHidden()) shown.push_back(slot);
+    std::weak_ptr<bool> alive = alive_;
+    session_.Write(shown, [this, alive](bool ok) {
+      if (alive.expired()) return;
+      MessageTip(ok ? "成功！" : "失败，设备可能未接入电脑!");
+    });
   });
 }
 
@@ -443,6 +456,11 @@ void CDlgMain::HandleStatusReport(const kz::device::StatusReport& report) {
 }
 
 void CDlgMain::ReportsTaken(bool saved, int reports) {
+  // A store another program holds locked is saved once it lets go; only a failure then is told.
+  if (!saved && services_.db.LastFailureBusy()) {
+    SaveToStore();
+    saved = true;
+  }
   RefreshPages();
   // Reports come every second while the store fails; the user hears of it once, when it starts.
   if (!saved && lastReportSaved_) {
@@ -492,6 +510,10 @@ void CDlgMain::Shutdown() {
   if (tray_) tray_->hide();
   if (device_) device_->Stop();
   switcher_.SetReportsTaken({});  // reports still queued are let go with the window
+  // Closing may wait a moment: a save still waiting for another program's lock gets a last try
+  // with a second to get it, and so do the rows written at exit after the window.
+  services_.db.SetBusyTimeout(kClosingBusyTimeoutMs);
+  storeRetry_.TryWaitingNow();
   // The last upload is requested, the threads told to end, and given their second.
   if (sync_) sync_->Shutdown();
   // A request cut short by the shutdown never answers: its wait cursor goes with it.

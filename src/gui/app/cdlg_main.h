@@ -19,6 +19,7 @@
 #include "cloud/sync_engine.h"
 #include "device/device_supervisor.h"
 #include "gui/kit/cdlg_base.h"
+#include "store/retry_later.h"
 
 class QSocketNotifier;
 class QSystemTrayIcon;
@@ -61,6 +62,8 @@ class CDlgMain : public kit::CDlgBase {
   static constexpr int kCountersTimerMs = 2000;
   static constexpr int kHonorSlot = 3;
   static constexpr int kStatisticsSlot = 5;
+  // How long closing waits for another program's lock, for the saves that waited for it.
+  static constexpr int kClosingBusyTimeoutMs = 1000;
 
   // Makes a page for a slot over the services' models; an empty function leaves the slot empty.
   using PageFactory = std::function<kit::CDlgBase*(QWidget* parent, kz::app::Services& services)>;
@@ -166,6 +169,9 @@ class CDlgMain : public kit::CDlgBase {
   // The macro manager on this set (0: none), modal; the pages show the macros' names afterwards.
   void OpenMacroManager(long long setId);
   void TellSaveFailed();
+  // Saves all pages, then `onSaved`; a save that met another program's lock is run again until
+  // it goes through. False unless it was done at once.
+  bool SaveThen(std::function<void()> onSaved);
   void Notify(const QString& text);
 
   kz::app::Services& services_;
@@ -175,6 +181,7 @@ class CDlgMain : public kit::CDlgBase {
   // Results of the writer thread may come back after the window is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool lastReportSaved_ = true;
+  kz::store::RetryLater storeRetry_;
   std::array<kit::SkinButton*, kButtonCount> buttons_{};
   std::array<QPointer<kit::CDlgBase>, kSlotCount> pages_{};
   QPointer<kit::CDlgBase> loginPanel_;

@@ -2,6 +2,7 @@
 // The dispatcher to the window thread: a task posted from any thread runs on the window thread's
 // event loop, in the order posted.
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 #include "base/dispatcher.h"
@@ -13,6 +14,13 @@ class QtDispatcher : public kz::Dispatcher {
   QtDispatcher() : receiver_(std::make_unique<QObject>()) {}
   void Post(std::function<void()> task) override {
     QMetaObject::invokeMethod(receiver_.get(), std::move(task), Qt::QueuedConnection);
+  }
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> task) override {
+    // The timer is made on the window thread, whose event loop runs it.
+    QObject* receiver = receiver_.get();
+    Post([receiver, delay, task = std::move(task)]() mutable {
+      QTimer::singleShot(delay, receiver, std::move(task));
+    });
   }
 
  private:
