@@ -292,7 +292,7 @@ TEST_F(StartFolder, AFolderThatCannotHoldTheDatabaseNamesTheCause) {
     SCOPED_TRACE(c.dataDir.size());
     messages_.clear();
     Database db;
-    EXPECT_FALSE(kz::store::OpenOrCreate(db, c.dataDir, root_ / "program/", "1.17", "0.3"));
+    EXPECT_FALSE(kz::store::OpenOrCreate(db, c.dataDir, root_ / "program/", "1.17", "0.3", notifier_));
     EXPECT_NE(db.GetLastErrorString().find(c.cause), std::string::npos) << db.GetLastErrorString();
     EXPECT_TRUE(std::any_of(messages_.begin(), messages_.end(),
                             [&](const std::string& m) { return m.find(c.cause) != std::string::npos; }));
