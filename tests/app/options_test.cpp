@@ -56,17 +56,19 @@ TEST(Options, EachVariableLandsInItsFieldAndNothingElse) {
   }
 }
 
-TEST(Options, TheSimulatedMousesFilesAndTheLanguageAreTakenAsGiven) {
+TEST(Options, TheSimulatedMousesFilesTheLanguageAndTheDesktopAreTakenAsGiven) {
   Options options = Read({{"KZMOUSE_SIM_STATE", "/t/state"},
                           {"KZMOUSE_SIM_TRACE", "/t/trace"},
                           {"KZMOUSE_SIM_CONTROL", "/t/fifo"},
-                          {"KZMOUSE_LANG", "en"}},
+                          {"KZMOUSE_LANG", "en"},
+                          {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}},
                          {"kzmousectl"});
   EXPECT_FALSE(options.device.simulate) << "files alone do not choose the simulated mouse";
   EXPECT_EQ(options.device.statePath, "/t/state");
   EXPECT_EQ(options.device.tracePath, "/t/trace");
   EXPECT_EQ(options.device.controlPath, "/t/fifo");
   EXPECT_EQ(options.language, "en");
+  EXPECT_EQ(options.desktop, "ubuntu:GNOME");
 }
 
 }  // namespace

@@ -60,9 +60,8 @@ class GnomeDesktop : public ::testing::Test {
   double DesktopSpeed() const { return g_settings_get_double(desktop_, "speed"); }
 
   kztest::ScopedEnv memory_{"GSETTINGS_BACKEND", "memory"};
-  kztest::ScopedEnv session_{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"};
   kztest::TempDir schemaDir_;
-  DesktopSchemas schemas_{true, schemaDir_ / ""};
+  DesktopSchemas schemas_{true, schemaDir_ / "", "ubuntu:GNOME"};
   kztest::TempDir data_;
   GSettings* desktop_ = nullptr;
 };
@@ -108,9 +107,10 @@ TEST_F(GnomeDesktop, WithoutTheDesktopsSettingTheFileKeepsTheValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    kztest::ScopedEnv session("XDG_CURRENT_DESKTOP", c.session);
     kztest::TempDir data;
-    DesktopPointerSettings pointer(data / kPointerSettingsFileName, c.schemas);
+    DesktopSchemas schemas = c.schemas;
+    schemas.currentDesktop = c.session ? c.session : "";
+    DesktopPointerSettings pointer(data / kPointerSettingsFileName, schemas);
     EXPECT_FALSE(pointer.UsesDesktop());
     EXPECT_TRUE(pointer.SetDoubleClickTime(760));
     EXPECT_TRUE(pointer.SetMouseSpeed(5));

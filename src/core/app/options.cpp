@@ -19,6 +19,7 @@ Options ReadOptions(const Environment& environment, const std::vector<std::strin
   options.apiBase = cloud::ApiBase(value("KZMOUSE_API_BASE"));
   options.updateHost = value("KZMOUSE_UPDATE_HOST");
   options.language = value("KZMOUSE_LANG");
+  options.desktop = value("XDG_CURRENT_DESKTOP");
   return options;
 }
 

@@ -9,6 +9,7 @@
 //   KZMOUSE_API_BASE=URL              the web API base address
 //   KZMOUSE_UPDATE_HOST=HOST[:PORT]   the update server
 //   KZMOUSE_LANG=en|zh                the language of shown texts
+//   XDG_CURRENT_DESKTOP               the desktop whose pointer settings are used (GNOME's only)
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct Options {
   std::string updateHost;
   // As given; base/language.h decides what counts.
   std::string language;
+  // XDG_CURRENT_DESKTOP: whose pointer settings the program may change.
+  std::string desktop;
 };
 
 // The value of an environment variable, nothing when unset.

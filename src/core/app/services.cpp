@@ -50,9 +50,11 @@ StoreResult OpenStoreAndUser(Services& services, int busyTimeoutMs) {
   return StoreResult::kNoUser;
 }
 
-std::shared_ptr<settings::PointerSettings> DesktopPointerSettingsFor(const std::string& dataDir) {
+std::shared_ptr<settings::PointerSettings> DesktopPointerSettingsFor(const std::string& dataDir,
+                                                                     const std::string& currentDesktop) {
   return std::make_shared<settings::AppliedPointerSettings>(
-      std::make_shared<settings::DesktopPointerSettings>(dataDir + settings::kPointerSettingsFileName),
+      std::make_shared<settings::DesktopPointerSettings>(dataDir + settings::kPointerSettingsFileName,
+                                                         settings::DesktopSchemas{.currentDesktop = currentDesktop}),
       settings::AppliedPointerSettings::Apply::kInBackground);
 }
 

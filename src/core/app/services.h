@@ -89,6 +89,8 @@ StoreResult OpenStoreAndUser(Services& services, int busyTimeoutMs);
 
 // The desktop's pointer settings of a program run: the desktop's own (or a file in the data
 // folder), touched only when a value changes.
-std::shared_ptr<settings::PointerSettings> DesktopPointerSettingsFor(const std::string& dataDir);
+// `currentDesktop`: the session's XDG_CURRENT_DESKTOP.
+std::shared_ptr<settings::PointerSettings> DesktopPointerSettingsFor(const std::string& dataDir,
+                                                                     const std::string& currentDesktop);
 
 }  // namespace kz::app

@@ -124,7 +124,7 @@ int RunApplication(const std::vector<std::string>& args, const StartupHooks& hoo
   parts.dispatcher = dispatcher.get();
   parts.notifier = &notifier;
   parts.backend = device::MakeBackend(parts.options.device);
-  parts.pointer = DesktopPointerSettingsFor(values.dataDir);
+  parts.pointer = DesktopPointerSettingsFor(values.dataDir, parts.options.desktop);
   parts.pages = hooks.pages;
   Services services(std::move(parts));
   // KZMOUSE_SIM_CONTROL lets demos and tests outside the process drive the simulated mouse.

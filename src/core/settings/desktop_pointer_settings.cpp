@@ -37,9 +37,7 @@ std::optional<T> ParseValue(std::string text) {
   return value;
 }
 
-bool IsGnomeSession() {
-  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-  if (!desktop) return false;
+bool IsGnomeSession(const std::string& desktop) {
   std::string upper(desktop);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper.find("GNOME") != std::string::npos;
@@ -103,7 +101,7 @@ bool DesktopPointerSettings::UsesDesktopLocked() {
   if (probed_ < 0) {
     // Other desktops keep the mouse schema around but never read it; a value set there would be
     // silently without effect, so only a GNOME session counts.
-    GSettingsSchema* schema = schemas_.use && IsGnomeSession() ? LookUpMouseSchema(schemas_) : nullptr;
+    GSettingsSchema* schema = schemas_.use && IsGnomeSession(schemas_.currentDesktop) ? LookUpMouseSchema(schemas_) : nullptr;
     if (schema) {
       // The default backend: the desktop's settings daemon, or whatever GSETTINGS_BACKEND names.
       desktop_ = g_settings_new_full(schema, nullptr, nullptr);

@@ -22,6 +22,8 @@ inline constexpr const char* kGnomeMouseSchema = "org.gnome.desktop.peripherals.
 struct DesktopSchemas {
   bool use = true;         // false: never the desktop, only the file
   std::string folder;      // a folder of compiled schemas; "" is the system's own
+  // The session's XDG_CURRENT_DESKTOP (a colon-separated list); the desktop counts only in GNOME.
+  std::string currentDesktop;
 };
 
 class DesktopPointerSettings : public PointerSettings {
