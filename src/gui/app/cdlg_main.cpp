@@ -22,6 +22,7 @@
 #include "device/device_supervisor.h"
 #include "device/status_report.h"
 #include "gui/app/app_icon.h"
+#include "gui/app/main_window_layout.h"
 #include "gui/app/tray_menu.h"
 #include "gui/buttons/cdlg_button.h"
 #include "gui/cloud/cdlg_logined.h"
@@ -39,73 +40,11 @@
 #include "profile/profile_switcher.h"
 
 namespace kzgui {
-namespace {
 
 using kit::SkinButton;
-
-struct ButtonSpec {
-  QRect rect;
-  const char* caption;
-  SkinButton::Look look;
-};
-
-QRect Ltrb(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
-
-// Rectangles (left, top, right, bottom) of the window's buttons 2000 to 2015, in id order.
-const ButtonSpec kButtons[CDlgMain::kButtonCount] = {
-    {Ltrb(942, 7, 964, 29), "－", SkinButton::Look::Small},
-    {Ltrb(983, 7, 1004, 29), "×", SkinButton::Look::Small},
-    {Ltrb(385, 67, 519, 97), "鼠标设置", SkinButton::Look::Tab},
-    {Ltrb(523, 67, 657, 97), "按键设置", SkinButton::Look::Tab},
-    {Ltrb(436, 103, 569, 132), "灯光设置", SkinButton::Look::Tab},
-    {Ltrb(574, 103, 708, 132), "成就", SkinButton::Look::Tab},
-    {Ltrb(712, 103, 847, 132), "支持", SkinButton::Look::Tab},
-    {Ltrb(46, 343, 146, 373), "恢复出厂", SkinButton::Look::Action},
-    {Ltrb(46, 391, 146, 424), "应用", SkinButton::Look::Action},
-    {Ltrb(46, 425, 146, 455), "保存", SkinButton::Look::Action},
-    {Ltrb(46, 460, 146, 490), "退出", SkinButton::Look::Action},
-    {Ltrb(46, 544, 146, 574), "配置 1", SkinButton::Look::Profile},
-    {Ltrb(46, 580, 146, 610), "配置 2", SkinButton::Look::Profile},
-    {Ltrb(46, 615, 146, 645), "配置 3", SkinButton::Look::Profile},
-    {Ltrb(46, 650, 146, 680), "配置 4", SkinButton::Look::Profile},
-    {Ltrb(46, 686, 146, 716), "配置 5", SkinButton::Look::Profile},
-};
-
-const QRect kPageArea = Ltrb(148, 187, 982, 707);
-const QRect kPanelArea = Ltrb(675, 54, 993, 135);
-
-// A page or panel that has nothing of its own yet: it takes part in every page walk with the
-// default operations.
-kit::CDlgBase* PlainPage(QWidget* parent, kz::app::Services&) { return new kit::CDlgBase(parent, Qt::Widget); }
-
-}  // namespace
-
-std::array<CDlgMain::PageFactory, CDlgMain::kSlotCount> CDlgMain::DefaultPages() {
-  std::array<PageFactory, kSlotCount> pages;
-  pages[0] = [](QWidget* parent, kz::app::Services& services) {
-    kz::profile::ProfileSession& session = services.Profiles();
-    return new CDlgMSetting(session.MouseSettings(), [&session] { return session.Key(); }, parent);
-  };
-  pages[1] = [](QWidget* parent, kz::app::Services& services) {
-    kz::profile::ProfileSession& session = services.Profiles();
-    return new CDlgButton(session.Buttons(), [&session] { return session.Key(); }, services.db, parent);
-  };
-  pages[2] = [](QWidget* parent, kz::app::Services& services) {
-    kz::profile::ProfileSession& session = services.Profiles();
-    return new CDlgLight(session.Lighting(), [&session] { return session.Key(); }, parent);
-  };
-  pages[3] = [](QWidget* parent, kz::app::Services& services) {
-    kz::Session& session = services.session;
-    return new CDlgAchi2(services.db, [&session] { return session.UserName(); }, services.clock.now, parent);
-  };
-  pages[4] = [](QWidget* parent, kz::app::Services& services) {
-    CDlgSupport::Options options;
-    options.services = &services;
-    return new CDlgSupport(std::move(options), parent);
-  };
-  pages[5] = [](QWidget* parent, kz::app::Services& services) { return new CDlgAchi(services.Counters(), parent); };
-  return pages;
-}
+using layout::kButtons;
+using layout::kPageArea;
+using layout::kPanelArea;
 
 CDlgMain::CDlgMain(Options options, QWidget* parent)
     : kit::CDlgBase(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -474,29 +413,6 @@ void CDlgMain::ReportsTaken(bool saved, int reports) {
   uploadRequest_.Set();
   update();
   emit statusReportHandled(reports);
-}
-
-void CDlgMain::PaintBackground(QPainter& painter) {
-  using kit::Theme;
-  painter.fillRect(rect(), Theme::Window());
-  Theme::PaintPanel(painter, QRectF(8, 40, 1008, 720));
-  // The page frame and the command column's panel meet without overlapping, and the column's
-  // panel reaches below the last profile button.
-  Theme::PaintPanel(painter, QRectF(kPageArea.adjusted(-2, -4, 4, 4)), true);
-  Theme::PaintPanel(painter, QRectF(26, 187, 118, 537), true);
-  painter.setPen(Theme::Accent());
-  painter.setFont(Theme::Font(26, true));
-  painter.drawText(QRect(40, 56, 300, 40), Qt::AlignLeft | Qt::AlignVCenter, "KZ Mouse");
-  painter.setPen(Theme::TextDim());
-  painter.setFont(Theme::Font(12));
-  painter.drawText(QRect(40, 96, 330, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                   Tr("软件 %1    固件 %2")
-                       .arg(QString::fromStdString(services_.values.softwareVersion),
-                            QString::fromStdString(services_.session.FirmwareVersion())));
-  painter.setFont(Theme::Font(13, true));
-  painter.setPen(Theme::Text());
-  painter.drawText(QRect(46, 510, 100, 26), Qt::AlignCenter, Tr("配置文件"));
-  painter.drawText(QRect(14, 10, 300, 18), Qt::AlignLeft | Qt::AlignVCenter, "KZ Mouse");
 }
 
 void CDlgMain::closeEvent(QCloseEvent* event) {
