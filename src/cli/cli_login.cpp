@@ -212,6 +212,18 @@ int NotLoggedIn(const Invocation& call, const std::string& user) {
   return Fail(call, kExitUsage, Quote(user) + " is not logged in (kzmousectl login USER)");
 }
 
+// The start of a step for the logged-in user (upload, download): no arguments, the store, the
+// user's session and its token held for the engine. Nothing when it may go on, else the exit code
+// after telling why.
+std::optional<int> StartUserStep(const Invocation& call, const char* command, QueueDispatcher& dispatcher,
+                                 Logged& logged) {
+  if (!call.args.empty()) return Fail(call, kExitUsage, std::string(command) + " takes no arguments");
+  if (!OpenLogged(call, dispatcher, logged)) return kExitFailure;
+  if (!logged.held) return NotLoggedIn(call, logged.services->session.UserName());
+  HoldToken(logged);
+  return std::nullopt;
+}
+
 int RunStatus(const Invocation& call) {
   if (!call.args.empty()) return Fail(call, kExitUsage, "sync status takes no arguments");
   QueueDispatcher dispatcher;
@@ -233,14 +245,11 @@ int RunStatus(const Invocation& call) {
 }
 
 int RunUpload(const Invocation& call) {
-  if (!call.args.empty()) return Fail(call, kExitUsage, "sync upload takes no arguments");
   QueueDispatcher dispatcher;
   Logged logged;
-  if (!OpenLogged(call, dispatcher, logged)) return kExitFailure;
+  if (std::optional<int> refused = StartUserStep(call, "sync upload", dispatcher, logged)) return *refused;
   app::Services& services = *logged.services;
   const std::string user = services.session.UserName();
-  if (!logged.held) return NotLoggedIn(call, user);
-  HoldToken(logged);
   ToolAccount tool(services);
   std::optional<cloud::UploadAnswer> sent;
   std::string problem;
@@ -260,14 +269,11 @@ int RunUpload(const Invocation& call) {
 }
 
 int RunDownload(const Invocation& call) {
-  if (!call.args.empty()) return Fail(call, kExitUsage, "sync download takes no arguments");
   QueueDispatcher dispatcher;
   Logged logged;
-  if (!OpenLogged(call, dispatcher, logged)) return kExitFailure;
+  if (std::optional<int> refused = StartUserStep(call, "sync download", dispatcher, logged)) return *refused;
   app::Services& services = *logged.services;
   const std::string user = services.session.UserName();
-  if (!logged.held) return NotLoggedIn(call, user);
-  HoldToken(logged);
   ToolAccount tool(services);
   cloud::VersionAnswer version;
   bool refreshed = false, loggedOut = false, written = false;
