@@ -38,12 +38,22 @@ TEST(ServiceLifecycle, OneLogLinePerRequestWithoutTheToken) {
   ASSERT_FALSE(service.SignUp("jay", "jay-pw-1").empty());
   const std::string token = service.Login("jay", "jay-pw-1");
   service.Call("api/get_version/" + token, {{"user_name", "jay"}});
-  WaitFor([&] { return service.output().find("/api/get_version/") != std::string::npos; }, 5);
+  // A request's line is written after its answer has gone out, so the client can be ahead of the
+  // log: wait for every line, not only the last request's.
+  const std::regex registered(R"(\n\S+Z api 127\.0\.0\.1 POST /register 200 \d+\n)");
+  const std::regex loggedIn(R"(\n\S+Z api 127\.0\.0\.1 POST /api/login/ 200 \d+\n)");
+  const std::regex asked("POST /api/get_version/" + token.substr(0, 6) + R"(\.\.\. 200 \d+\n)");
+  WaitFor(
+      [&] {
+        const std::string out = service.output();
+        return std::regex_search(out, registered) && std::regex_search(out, loggedIn) && std::regex_search(out, asked);
+      },
+      20);
   const std::string out = service.output();
   EXPECT_EQ(out.find(token), std::string::npos) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n\S+Z api 127\.0\.0\.1 POST /register 200 \d+\n)"))) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n\S+Z api 127\.0\.0\.1 POST /api/login/ 200 \d+\n)"))) << out;
-  EXPECT_NE(out.find("POST /api/get_version/" + token.substr(0, 6) + "... 200"), std::string::npos) << out;
+  EXPECT_TRUE(std::regex_search(out, registered)) << out;
+  EXPECT_TRUE(std::regex_search(out, loggedIn)) << out;
+  EXPECT_TRUE(std::regex_search(out, asked)) << out;
 }
 
 TEST(ServiceLifecycle, DefaultDatabaseFolderIsPrivate) {
