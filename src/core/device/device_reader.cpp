@@ -76,6 +76,7 @@ void DeviceReader::Run() {
       if (stopping_) break;
       OpenConnection(hidm_);
     }
+    if (beforeRead_) beforeRead_();
     int n = HIDM_Read(hidm_, buffer, kReportBufferSize);
     Log("hid ret bytes:%d", n);
     if (n < 0) {

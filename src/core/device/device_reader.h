@@ -32,6 +32,10 @@ class DeviceReader {
   DeviceReader(const DeviceReader&) = delete;
   DeviceReader& operator=(const DeviceReader&) = delete;
 
+  // Called on the reader thread right before each read, for an owner that must know what had
+  // happened before a report was read (not merely before it was handed over). Set before Start.
+  void SetBeforeRead(std::function<void()> beforeRead) { beforeRead_ = std::move(beforeRead); }
+
   // Starts the thread; false (and nothing started) while one is running.
   bool Start();
   bool IsRunning() const;
@@ -46,6 +50,7 @@ class DeviceReader {
   HidmState& hidm_;
   StatusCallback onStatus_;
   EndCallback onEnd_;
+  std::function<void()> beforeRead_;
   mutable std::mutex mutex_;  // guards thread_, stopping_, running_
   std::condition_variable ended_;
   std::thread thread_;

@@ -21,6 +21,11 @@ DeviceSupervisor::DeviceSupervisor(HidmState& hidm, Dispatcher& dispatcher, Sequ
 
 DeviceSupervisor::~DeviceSupervisor() { Stop(); }
 
+void DeviceSupervisor::SendReportsTo(ReportSink sink, std::function<void()> beforeRead) {
+  sink_ = std::move(sink);
+  reader_->SetBeforeRead(std::move(beforeRead));
+}
+
 int DeviceSupervisor::Subscribe(DeviceEvents events) {
   subscribers_[nextId_] = std::move(events);
   return nextId_++;

@@ -54,8 +54,9 @@ class DeviceSupervisor {
   // Called on the reader's thread with each report, instead of publishing it: for an owner that
   // brings reports to its thread itself (the profile switcher stamps and batches them). Set before
   // Start.
+  // `beforeRead`, also on the reader's thread, runs right before each read.
   using ReportSink = std::function<void(const StatusReport& report)>;
-  void SendReportsTo(ReportSink sink) { sink_ = std::move(sink); }
+  void SendReportsTo(ReportSink sink, std::function<void()> beforeRead = {});
 
   // Returns an id for Unsubscribe.
   int Subscribe(DeviceEvents events);

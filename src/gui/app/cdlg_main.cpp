@@ -192,7 +192,12 @@ void CDlgMain::StartDevice() {
                                                            [this](int ms) { deviceTimer_->start(ms); });
   switcher_.SetReportsTaken([this](bool saved, int reports) { ReportsTaken(saved, reports); });
   kz::profile::ProfileSwitcher& switcher = switcher_;
-  device_->SendReportsTo([&switcher](const kz::device::StatusReport& report) { switcher.ReportRead(report); });
+  // Stamped before each read, not when handed over: a switch whose write goes out while a report
+  // is being read must not make that report count as the new profile's.
+  auto stamp = std::make_shared<unsigned>(0);  // the reader thread's only
+  device_->SendReportsTo(
+      [&switcher, stamp](const kz::device::StatusReport& report) { switcher.ReportRead(report, *stamp); },
+      [&switcher, stamp] { *stamp = switcher.Stamp(); });
   kz::device::DeviceEvents events;
   events.connecting = [this] { session_.ForgetMouseState(); };
   events.arrived = [this] { MouseArrived(); };
