@@ -135,7 +135,10 @@ TEST_F(HonorPagesFixture, TheHonorTabAndTheTwoBackButtons) {
   StopDeviceTimer();
   QTest::mouseClick(window->Button(2005), Qt::LeftButton);
   EXPECT_TRUE(Honors().isVisible());
-  EXPECT_EQ(Honors().ShownCategory(), 0);
+  // The first category is shown at once, not an empty list.
+  EXPECT_EQ(Honors().ShownCategory(), 1);
+  EXPECT_TRUE(Honors().CategoryButton(1)->isHighlighted());
+  EXPECT_TRUE(Honors().SlotTitle(0)->isVisible());
   QTest::mouseClick(Honors().BackButton(), Qt::LeftButton);
   EXPECT_TRUE(Honors().isHidden());
   EXPECT_TRUE(Statistics().isVisible());

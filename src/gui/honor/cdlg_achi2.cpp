@@ -92,6 +92,12 @@ void CDlgAchi2::RunCommand(int id) {
 
 int CDlgAchi2::CheckHonors() { return kz::honor::CheckAll(db_, user_(), now_()); }
 
+void CDlgAchi2::showEvent(QShowEvent* event) {
+  // An empty list until a category is picked read as "no honors at all".
+  if (shown_ == 0) ShowCategory(1);
+  kit::CDlgBase::showEvent(event);
+}
+
 void CDlgAchi2::ShowCategory(int type) {
   const kz::honor::CHonor* category = kz::honor::CategoryOf(type);
   if (!category) return;

@@ -42,7 +42,7 @@ class CDlgAchi2 : public kit::CDlgBase {
   // The honor check of every category for the current user; the rows it added.
   int CheckHonors();
 
-  // The category shown (1 to 9), 0 before one is picked.
+  // The category shown (1 to 9); the first one once the page is shown, 0 before.
   int ShownCategory() const { return shown_; }
   kit::SkinButton* CategoryButton(int type) const;
   kit::SkinButton* BackButton() const { return back_; }
@@ -57,6 +57,7 @@ class CDlgAchi2 : public kit::CDlgBase {
 
  protected:
   void PaintBackground(QPainter& painter) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct SlotWidgets {
