@@ -109,13 +109,15 @@ void Ckz_updateDlg::RunUpdate() {
   if (copying_ || copier_.joinable()) return;
   copying_ = true;
   for (kit::SkinButton* button : {close_, corner_}) button->setEnabled(false);
-  const int total = kz::update::CountUpdateFiles(options_.sourceDir);
-  progress_->setRange(0, std::max(total, 1));
-  progress_->setValue(0);
+  progress_->setRange(0, 0);  // busy until the files are counted
   progress_->show();
   // The thread reaches the window only through queued calls; the window outlives the thread
   // (its destructor waits for it), and calls still queued when it goes are dropped with it.
+  // Counting walks the whole update, so it is the thread's work too.
   copier_ = std::thread([this, source = options_.sourceDir, target = options_.programDir, install = options_.install] {
+    const int total = std::max(kz::update::CountUpdateFiles(source), 1);
+    QMetaObject::invokeMethod(
+        this, [this, total] { progress_->setRange(0, total); progress_->setValue(0); }, Qt::QueuedConnection);
     auto progress = [this](int done) {
       QMetaObject::invokeMethod(this, [this, done] { progress_->setValue(done); }, Qt::QueuedConnection);
     };

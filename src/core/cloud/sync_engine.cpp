@@ -109,12 +109,16 @@ bool SyncEngine::DownloadAndRefresh(const std::string& userName, const std::stri
   bool refreshed = false;
   owner_.Call([&] {
     if (!TokenIs(token)) return;
-    store::StoreSyncVersion(services_.db, userName, version);
-    services_.session.Update([&](SessionValues& v) { v.syncLast = version; });
+    RememberSyncVersion(userName, version);
     RefreshAfterDownload(std::move(written));
     refreshed = true;
   });
   return refreshed;
+}
+
+void SyncEngine::RememberSyncVersion(const std::string& userName, long long version) {
+  store::StoreSyncVersion(services_.db, userName, version);
+  services_.session.Update([&](SessionValues& v) { v.syncLast = version; });
 }
 
 void SyncEngine::RefreshAfterDownload(std::function<void(bool)> written) {
@@ -207,8 +211,7 @@ std::optional<UploadAnswer> SyncEngine::UploadStep(const std::string& userName, 
   owner_.Call([&] {
     if (!TokenIs(token)) return;
     services_.session.SetLastUploadTime(services_.clock.now());
-    store::StoreSyncVersion(services_.db, userName, answer.version);
-    services_.session.Update([&](SessionValues& v) { v.syncLast = answer.version; });
+    RememberSyncVersion(userName, answer.version);
   });
   return answer;
 }

@@ -136,6 +136,8 @@ class SyncEngine {
   void UploadOnce();
   void PollOnce();
   bool TokenIs(const std::string& token) const;
+  // Owning thread: the data version both sides now hold, in the user's row and the session.
+  void RememberSyncVersion(const std::string& userName, long long version);
 
   app::Services& services_;
   SyncEvents events_;
