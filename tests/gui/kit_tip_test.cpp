@@ -82,6 +82,33 @@ TEST(MessageTipTest, PagesOpenAndCloseTheTipAsIfOkWerePressed) {
   EXPECT_EQ(CDlgTIp::Current(), nullptr);
 }
 
+TEST(MessageTipTest, AQuestionAnswersWithTheChosenButtonAndEscapeCancels) {
+  constexpr int kSave = 3, kDiscard = 4;
+  struct Case {
+    const char* name;
+    std::function<void(CDlgTIp&)> answer;
+    int result;
+  } cases[] = {
+      {"save", [](CDlgTIp& t) { QTest::mouseClick(t.findChild<QWidget*>("choice3"), Qt::LeftButton); }, kSave},
+      {"discard", [](CDlgTIp& t) { QTest::mouseClick(t.findChild<QWidget*>("choice4"), Qt::LeftButton); }, kDiscard},
+      {"cancel", [](CDlgTIp& t) { QTest::mouseClick(t.findChild<QWidget*>("choice2"), Qt::LeftButton); }, CDlgTIp::kClosed},
+      {"escape", [](CDlgTIp& t) { QTest::keyClick(&t, Qt::Key_Escape); }, CDlgTIp::kClosed},
+  };
+  for (const Case& c : cases) {
+    bool okHidden = false;
+    WhenOpen([&](CDlgTIp& tip) {
+      okHidden = tip.okButton()->isHidden();
+      c.answer(tip);
+    });
+    EXPECT_EQ(CDlgTIp::Ask(nullptr, QStringLiteral("保存更改？"),
+                           {{"保存", kSave}, {"放弃", kDiscard}, {"取消", CDlgTIp::kClosed}}),
+              c.result)
+        << c.name;
+    EXPECT_TRUE(okHidden) << c.name;
+    EXPECT_EQ(CDlgTIp::Current(), nullptr) << c.name;
+  }
+}
+
 TEST(MessageTipTest, TipDestroyedWithItsParentIsNotAnOk) {
   auto* parent = new QWidget;
   parent->show();

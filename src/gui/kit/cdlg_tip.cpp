@@ -52,7 +52,26 @@ QString CDlgTIp::text() const { return text_->text(); }
 
 void CDlgTIp::setText(const QString& text) { text_->setText(Tr(text)); }
 
-int CDlgTIp::Show(QWidget* parent, const QString& text) {
+int CDlgTIp::Show(QWidget* parent, const QString& text) { return Run(parent, text, {}); }
+
+int CDlgTIp::Ask(QWidget* parent, const QString& text, std::initializer_list<Choice> choices) {
+  return Run(parent, text, [choices](CDlgTIp& tip) {
+    constexpr int kButtonWidth = 100, kGap = 12;
+    const int count = static_cast<int>(choices.size());
+    int x = (kWidth - count * kButtonWidth - (count - 1) * kGap) / 2;
+    tip.ok_->hide();
+    for (const Choice& choice : choices) {
+      auto* button = new SkinButton(Tr(choice.caption), SkinButton::Look::Action, &tip);
+      button->setObjectName(QStringLiteral("choice%1").arg(choice.result));
+      button->setGeometry(x, kHeight - 30 - 14, kButtonWidth, 30);
+      const int result = choice.result;
+      connect(button, &QAbstractButton::clicked, &tip, [&tip, result] { tip.done(result); });
+      x += kButtonWidth + kGap;
+    }
+  });
+}
+
+int CDlgTIp::Run(QWidget* parent, const QString& text, const std::function<void(CDlgTIp&)>& prepare) {
   QPointer<CDlgTIp>& open = OpenTip();
   if (open) {
     open->setText(text);
@@ -60,6 +79,7 @@ int CDlgTIp::Show(QWidget* parent, const QString& text) {
   }
   QPointer<CDlgTIp> tip = new CDlgTIp(parent);
   tip->setText(text);
+  if (prepare) prepare(*tip);
   open = tip;
   const int result = tip->exec();
   if (!tip) return kReplaced;  // destroyed with its parent while open

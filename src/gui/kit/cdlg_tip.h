@@ -6,6 +6,8 @@
 // once, and CloseOpen() lets another operation end the open tip as if OK were pressed.
 // User-interface thread only.
 #include <QDialog>
+#include <functional>
+#include <initializer_list>
 
 class QLabel;
 
@@ -29,6 +31,15 @@ class CDlgTIp : public QDialog {
   // already open (its text is now `text`), and also when the tip was destroyed with its parent
   // before an answer, since no answer is not a yes.
   static int Show(QWidget* parent, const QString& text);
+  // One answer of a question: its caption (translated when shown) and what Ask returns for it.
+  struct Choice {
+    const char* caption;
+    int result;
+  };
+  // Shows `text` with the answers' buttons in a row instead of OK and returns the chosen one's
+  // result. The close button and Escape end it with kClosed, so a choice meaning "cancel" should
+  // return kClosed too. kReplaced as for Show.
+  static int Ask(QWidget* parent, const QString& text, std::initializer_list<Choice> choices);
   // Ends the open tip with kOk; false when none is open.
   static bool CloseOpen();
   // The open tip, or nullptr.
@@ -40,6 +51,9 @@ class CDlgTIp : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Runs a tip made for Show or Ask, under the one-open-tip rule.
+  static int Run(QWidget* parent, const QString& text, const std::function<void(CDlgTIp&)>& prepare);
+
   QLabel* text_;
   SkinButton* ok_;
   SkinButton* close_;
