@@ -84,16 +84,16 @@ void Theme::PaintButtonFace(QPainter& painter, const QRectF& rect, qreal radius,
 
 namespace {
 
-// The text split in two at the blank or "+" nearest its middle (a "+" stays on the first line);
-// empty when it has no such place.
+// The text split in two at the blank, "+" or "_" (the joint of a key combination) nearest its
+// middle, a joint staying at the end of the first line; empty when it has no such place.
 QStringList SplitInTwo(const QString& text) {
   int best = -1;
   for (int i = 1; i < text.size() - 1; ++i) {
-    if (text[i] != ' ' && text[i] != '+') continue;
+    if (text[i] != ' ' && text[i] != '+' && text[i] != '_') continue;
     if (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)) best = i;
   }
   if (best < 0) return {};
-  const int cut = text[best] == '+' ? best + 1 : best;
+  const int cut = text[best] == ' ' ? best : best + 1;
   return {text.left(cut).trimmed(), text.mid(cut).trimmed()};
 }
 

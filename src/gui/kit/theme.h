@@ -53,7 +53,7 @@ class Theme {
   // Below this size a caption is no longer read at a glance.
   static constexpr int kMinCaptionPixels = 10;
   // How a caption is set in a rectangle: the font shrinks from `pixelSize` until the text fits
-  // the width on one line or, where the height allows, on two lines broken at a blank or a "+";
+  // the width on one line or, where the height allows, on two lines broken at a blank, "+" or "_";
   // at kMinCaptionPixels a text that still does not fit is cut with an ellipsis (`elided`).
   struct CaptionFit {
     QFont font;
