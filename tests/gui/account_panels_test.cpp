@@ -2,6 +2,7 @@
 // window thread with the wait cursor, the automatic login, log out, the service's pages, and the
 // last upload when the window closes, against the real kz-service.
 #include <QApplication>
+#include <QTimer>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +11,9 @@
 #include "base/notify.h"
 #include "cloud/account.h"
 #include "cloud/sync_api.h"
+#include "gui/app/gui_app.h"
 #include "gui/app/language.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/cloud/cdlg_unlogin.h"
 #include "device/status_report.h"
@@ -124,6 +127,30 @@ TEST_F(AccountPanels, EveryTextFitsItsPlaceInBothLanguages) {
     window.reset();
   }
   kzgui::InstallLanguage(kzgui::Language::kChinese);
+}
+
+// The program's message handler shows an account's message in the skinned tip, not in a box of
+// the desktop's light look.
+TEST_F(AccountPanels, AccountMessagesComeInTheSkinnedTip) {
+  OpenWindow("http://127.0.0.1:9/");  // nothing listens there
+  services->Messages().SetHandler(kzgui::ShowMessageBox, &dispatcher);
+  QString shownBy, text;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !shownBy.isEmpty()) return;
+    shownBy = QString::fromLatin1(modal->metaObject()->className());
+    if (auto* tip = qobject_cast<kzgui::kit::CDlgTIp*>(modal)) text = tip->text();
+    modal->close();
+  });
+  answer.start();
+  Login().UserNameField()->setText("nobody");
+  Login().PasswordField()->setText("secret1");
+  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownBy.isEmpty(); }, 20000));
+  EXPECT_EQ(shownBy, "kzgui::kit::CDlgTIp");
+  EXPECT_FALSE(text.isEmpty());
 }
 
 TEST_F(AccountPanels, LogInShowsTheLoggedInPanelLogOutTheLoginPanel) {
