@@ -118,10 +118,11 @@ TEST_F(AccountPanels, EveryTextFitsItsPlaceInBothLanguages) {
       }
       EXPECT_GE(texts, 3) << panel->objectName().toStdString();
     }
+    // Each field is named: by its caption, or by the same text inside it.
     for (auto [caption, field] : {std::pair{Login().UserNameCaption(), Login().UserNameField()},
                                   std::pair{Login().PasswordCaption(), Login().PasswordField()}}) {
-      EXPECT_EQ(field->placeholderText(), caption->text());
-      EXPECT_FALSE(field->placeholderText().isEmpty());
+      EXPECT_FALSE(caption->text().isEmpty());
+      EXPECT_EQ(field->placeholderText(), caption->isVisibleTo(&Login()) ? QString() : caption->text());
     }
     EXPECT_EQ(Login().UserNameCaption()->isVisibleTo(&Login()), language == kzgui::Language::kChinese);
     window.reset();

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "cloud/account.h"
 #include "gui/kit/label.h"
@@ -58,15 +59,15 @@ CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : Account
   userName_ = MakeField(this, PanelRect(50, 9, 132, 24), "userName");
   password_ = MakeField(this, PanelRect(169, 9, 251, 23), "password");
   password_->setEchoMode(QLineEdit::Password);
-  // The fields name themselves while empty. The captions beside them have the room of two
-  // Chinese characters: where the language's captions need more, the fields' names are enough.
-  userName_->setPlaceholderText(Tr("账号"));
-  password_->setPlaceholderText(Tr("密码"));
+  // The captions beside the fields have the room of two Chinese characters: where the language's
+  // captions need more, the fields carry them instead while empty.
   userNameCaption_ = MakeCaption(this, PanelRect(4, 7, 48, 26), "账号", "userNameCaption");
   passwordCaption_ = MakeCaption(this, PanelRect(134, 7, 167, 26), "密码", "passwordCaption");
   const bool captionsFit = TextFits(userNameCaption_) && TextFits(passwordCaption_);
-  userNameCaption_->setVisible(captionsFit);
-  passwordCaption_->setVisible(captionsFit);
+  for (auto [caption, field] : {std::pair{userNameCaption_, userName_}, std::pair{passwordCaption_, password_}}) {
+    caption->setVisible(captionsFit);
+    if (!captionsFit) field->setPlaceholderText(caption->text());
+  }
   login_ = MakeButton(this, PanelRect(196, 33, 252, 51), "登录", "login");
   register_ = MakeButton(this, PanelRect(253, 34, 309, 52), "注册", "register");
   forget_ = MakeButton(this, PanelRect(193, 53, 257, 72), "忘记密码", "forget");
