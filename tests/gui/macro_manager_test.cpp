@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -113,6 +114,21 @@ void Paste(QLineEdit* edit, const QString& text) {
   } else {
     edit->insert(text);
   }
+}
+
+// Once the next modal loop runs: `answer` gets the open name dialog; any other modal window fails
+// the test and is closed.
+void AnswerNameDialog(std::function<void(CDlgMarcoCreate&)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<CDlgMarcoCreate*>(modal);
+    if (!dialog) {
+      ADD_FAILURE() << "no name dialog";
+      if (modal) modal->close();
+      return;
+    }
+    answer(*dialog);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,17 +356,10 @@ TEST_F(MacroManagerTest, TheNameDialogAsksForTheNameUnlessReplaced) {
   manager_ = std::make_unique<CDlgMarcoManager>(sets_, db_, [this] { return now_; }, 0);
   manager_->show();
   QString typedInto;
-  QTimer::singleShot(0, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* dialog = qobject_cast<CDlgMarcoCreate*>(modal);
-    if (!dialog) {
-      ADD_FAILURE() << "no name dialog";
-      if (modal) modal->close();
-      return;
-    }
-    typedInto = dialog->objectName();
-    Type(dialog->nameEdit(), "  宏集  ");
-    dialog->Button(CDlgMarcoCreate::kConfirm)->click();
+  AnswerNameDialog([&](CDlgMarcoCreate& dialog) {
+    typedInto = dialog.objectName();
+    Type(dialog.nameEdit(), "  宏集  ");
+    dialog.Button(CDlgMarcoCreate::kConfirm)->click();
   });
   Choose(Utf8(km::kAddSetMenuText));
   EXPECT_EQ(typedInto, "macroNameDialog");
@@ -387,20 +396,13 @@ TEST_F(MacroManagerTest, TitlesPromptsAndTheSetMenuSpeakTheChosenLanguage) {
     // The real name dialog, once for a set and once for a macro of it.
     std::vector<std::pair<QString, QString>> asked;  // title, prompt
     const auto answer = [&](const char* name) {
-      QTimer::singleShot(0, [&asked, name] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<CDlgMarcoCreate*>(modal);
-        if (!dialog) {
-          ADD_FAILURE() << "no name dialog";
-          if (modal) modal->close();
-          return;
-        }
-        auto* dialogTitle = dialog->findChild<QLabel*>("title");
-        asked.emplace_back(dialog->windowTitle(), dialog->promptLabel()->text());
-        EXPECT_TRUE(dialogTitle && dialogTitle->text() == dialog->windowTitle() && dialogTitle->isVisible());
-        EXPECT_TRUE(dialog->promptLabel()->isVisible());
-        Type(dialog->nameEdit(), Utf8(name));
-        dialog->Button(CDlgMarcoCreate::kConfirm)->click();
+      AnswerNameDialog([&asked, name](CDlgMarcoCreate& dialog) {
+        auto* dialogTitle = dialog.findChild<QLabel*>("title");
+        asked.emplace_back(dialog.windowTitle(), dialog.promptLabel()->text());
+        EXPECT_TRUE(dialogTitle && dialogTitle->text() == dialog.windowTitle() && dialogTitle->isVisible());
+        EXPECT_TRUE(dialog.promptLabel()->isVisible());
+        Type(dialog.nameEdit(), Utf8(name));
+        dialog.Button(CDlgMarcoCreate::kConfirm)->click();
       });
     };
     answer(c.managerTitle);  // a set of its own for each language
