@@ -3,7 +3,7 @@
 # simulated mouse and a local kz-service holding one registered user. Each is OUT_DIR/<lang>_<page>.png
 # with lang zh or en: mouse, buttons, button_menu, single_key, macro_manager, macro_set_menu,
 # macro_name, lighting, honor, statistics, support, tip, login and logged_in (the account panels,
-# enlarged). The updater's window is left out: once shown it installs and starts kzMouse again.
+# enlarged), and updater (the updater's window, caught before its work starts 800 ms after it shows).
 # Usage: scripts/screenshots.sh [OUT_DIR]   (builds first; needs Xvfb, xdotool, ImageMagick, curl)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -106,6 +106,22 @@ for LANG_NAME in zh en; do
   click 899 96 4
   snap logged_in 330x90+670+50 200%
   quit_app
+
+  # The updater from a folder of its own, so that it finds no kzMouse to start again once it has
+  # copied the (missing, hence empty) update.
+  mkdir -p "$HOME_DIR/updater"
+  cp "$BUILD/kz_update" "$HOME_DIR/updater/"
+  KZMOUSE_LANG=$LANG_NAME "$HOME_DIR/updater/kz_update" &
+  APP=$!
+  if UPDATER=$(timeout 10 xdotool search --sync --onlyvisible --pid "$APP" | head -n 1); then
+    xdotool windowmove "$UPDATER" 0 0
+    eval "$(xdotool getwindowgeometry --shell "$UPDATER")"
+    snap updater "${WIDTH}x${HEIGHT}+0+0"
+  else
+    echo "the updater showed no window" >&2
+  fi
+  wait "$APP" || true
+  APP=""
 
 done
 echo "screenshots: $(ls "$OUT" | tr '\n' ' ')"
