@@ -273,7 +273,7 @@
     </message>
     <message>
         <source>忘记密码</source>
-        <translation>Forgot password</translation>
+        <translation>Forgot?</translation>
     </message>
     <message>
         <source>恢复出厂</source>
@@ -754,6 +754,22 @@
     <message>
         <source>－</source>
         <translation>−</translation>
+    </message>
+    <message>
+        <source>宏管理</source>
+        <translation>Macro manager</translation>
+    </message>
+    <message>
+        <source>宏名称：</source>
+        <translation>Macro name:</translation>
+    </message>
+    <message>
+        <source>宏定义集名称：</source>
+        <translation>Macro set name:</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,8 @@
 // window thread with the wait cursor, the automatic login, log out, the service's pages, and the
 // last upload when the window closes, against the real kz-service.
 #include <QApplication>
+#include <QTimer>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
@@ -9,6 +11,9 @@
 #include "base/notify.h"
 #include "cloud/account.h"
 #include "cloud/sync_api.h"
+#include "gui/app/gui_app.h"
+#include "gui/app/language.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/cloud/cdlg_unlogin.h"
 #include "device/status_report.h"
@@ -83,6 +88,70 @@ TEST_F(AccountPanels, SitInThePanelPlaceWithTheirControlsAtTheirRectangles) {
   // The tabs under the panel area stay the tabs'.
   const QPoint tab = window->Button(kzgui::CDlgMain::kLastTab)->geometry().center();
   EXPECT_EQ(window->childAt(tab), window->Button(kzgui::CDlgMain::kLastTab));
+}
+
+// Every text of both panels is whole within its place in either language: a label's line within
+// its rectangle, a button's caption uncut on one line at a readable size; a field caption that
+// would not fit is left to the field's own placeholder.
+TEST_F(AccountPanels, EveryTextFitsItsPlaceInBothLanguages) {
+  for (kzgui::Language language : {kzgui::Language::kChinese, kzgui::Language::kEnglish}) {
+    ASSERT_TRUE(kzgui::InstallLanguage(language));
+    OpenWindow("http://127.0.0.1:9/");
+    LoggedIn().SetUser("frank", 99999, 99);
+    for (kzgui::AccountPanel* panel : {static_cast<kzgui::AccountPanel*>(&Login()),
+                                      static_cast<kzgui::AccountPanel*>(&LoggedIn())}) {
+      int texts = 0;
+      for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(panel)) continue;
+        ++texts;
+        const QFontMetricsF metrics(label->font());
+        const QRect room = label->contentsRect();
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), room.width()) << label->text().toStdString();
+        EXPECT_LE(metrics.height(), room.height()) << label->text().toStdString();
+      }
+      for (kzgui::kit::SkinButton* button : panel->findChildren<kzgui::kit::SkinButton*>()) {
+        ++texts;
+        const kzgui::kit::Theme::CaptionFit caption = button->Caption();
+        EXPECT_FALSE(caption.elided) << button->text().toStdString();
+        EXPECT_EQ(caption.lines, QStringList{button->text()});
+        EXPECT_GE(caption.font.pixelSize(), 11) << button->text().toStdString();
+      }
+      EXPECT_GE(texts, 3) << panel->objectName().toStdString();
+    }
+    // Each field is named: by its caption, or by the same text inside it.
+    for (auto [caption, field] : {std::pair{Login().UserNameCaption(), Login().UserNameField()},
+                                  std::pair{Login().PasswordCaption(), Login().PasswordField()}}) {
+      EXPECT_FALSE(caption->text().isEmpty());
+      EXPECT_EQ(field->placeholderText(), caption->isVisibleTo(&Login()) ? QString() : caption->text());
+    }
+    EXPECT_EQ(Login().UserNameCaption()->isVisibleTo(&Login()), language == kzgui::Language::kChinese);
+    window.reset();
+  }
+  kzgui::InstallLanguage(kzgui::Language::kChinese);
+}
+
+// The program's message handler shows an account's message in the skinned tip, not in a box of
+// the desktop's light look.
+TEST_F(AccountPanels, AccountMessagesComeInTheSkinnedTip) {
+  OpenWindow("http://127.0.0.1:9/");  // nothing listens there
+  services->Messages().SetHandler(kzgui::ShowMessageBox, &dispatcher);
+  QString shownBy, text;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !shownBy.isEmpty()) return;
+    shownBy = QString::fromLatin1(modal->metaObject()->className());
+    if (auto* tip = qobject_cast<kzgui::kit::CDlgTIp*>(modal)) text = tip->text();
+    modal->close();
+  });
+  answer.start();
+  Login().UserNameField()->setText("nobody");
+  Login().PasswordField()->setText("secret1");
+  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownBy.isEmpty(); }, 20000));
+  EXPECT_EQ(shownBy, "kzgui::kit::CDlgTIp");
+  EXPECT_FALSE(text.isEmpty());
 }
 
 TEST_F(AccountPanels, LogInShowsTheLoggedInPanelLogOutTheLoginPanel) {

@@ -7,6 +7,7 @@
 #include <linux/input-event-codes.h>
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,6 +23,8 @@
 #include "gui/buttons/cdlg_button.h"
 #include "gui/buttons/cdlg_single_key_set.h"
 #include "gui/buttons/mouse_key_btn.h"
+#include "gui/kit/theme.h"
+#include "keys/key_codes.h"
 #include "macro/macro_sets.h"
 #include "page_fixture.h"
 #include "settings/button_commands.h"
@@ -410,6 +413,44 @@ TEST(ButtonMouseView, EachButtonHasItsOwnSpotThatMarkingLightsUp) {
   EXPECT_EQ(view.marked(), 0);
   EXPECT_TRUE(view.spotRect(0).isEmpty());
   EXPECT_EQ(view.grab().toImage(), plain);
+}
+
+// However long a button's caption grows (a key with all four modifiers, a long macro name), it
+// stays at a readable size: whole on one or two lines, or cut with the whole text in its tip.
+TEST_F(ButtonPageTest, LongCaptionsStayReadableWholeOrCutWithTheirTip) {
+  const std::string longName(40, 'M');
+  long long longMacro = 0;
+  MacroSets mine(db_, "CommonUser");
+  mine.SelectSet(setA_);
+  ASSERT_EQ(mine.CreateMacro(longName, &longMacro), kz::macro::NameResult::kAdded);
+  const int all = ks::kModShift | ks::kModControl | ks::kModWin | ks::kModAlt;
+  struct Case {
+    const char* what;
+    std::function<bool()> assign;
+  } cases[] = {
+      {"a plain key", [&] { return Model().SetSingleKey(3, 0x41, 0); }},
+      {"four modifiers", [&] { return Model().SetSingleKey(3, 0x41, all); }},
+      {"four modifiers and a long key name", [&] { return Model().SetSingleKey(3, 0x22, all); }},
+      {"a long macro name", [&] { return Model().AssignMacroById(3, longMacro); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.assign());
+    page_->Refresh();
+    kzgui::MouseKeyBtn* button = page_->button(3);
+    const kzgui::kit::Theme::CaptionFit caption = button->Caption();
+    EXPECT_GE(caption.font.pixelSize(), kzgui::kit::Theme::kMinCaptionPixels);
+    if (caption.elided) {
+      EXPECT_EQ(caption.lines.size(), 1);
+      EXPECT_EQ(button->toolTip(), button->text());
+    } else {
+      EXPECT_EQ(caption.lines.join(QString()).remove(' '), QString(button->text()).remove(' '));
+    }
+    const QFontMetricsF metrics(caption.font);
+    for (const QString& line : caption.lines) EXPECT_LE(metrics.horizontalAdvance(line), button->width() - 6);
+    EXPECT_LE(caption.lines.size() * metrics.height(), button->height());
+  }
+  EXPECT_EQ(page_->button(3)->Caption().lines.size(), 1) << "a macro name has no joint to break at";
 }
 
 }  // namespace

@@ -89,9 +89,16 @@ class LightPageTest : public kztest::PageFixture<CDlgLight> {
     EXPECT_EQ(page.freeColourButton()->isHighlighted(), !preset);
     for (int p = 0; p < ks::kPresetCount; ++p)
       EXPECT_EQ(page.presetButton(p)->isChecked(), preset && p == light.preset) << "preset " << p;
-    EXPECT_EQ(page.componentEdit(ColourComponent::Red)->text(), QString::number(ks::RedOf(light.rgb)));
-    EXPECT_EQ(page.componentEdit(ColourComponent::Green)->text(), QString::number(ks::GreenOf(light.rgb)));
-    EXPECT_EQ(page.componentEdit(ColourComponent::Blue)->text(), QString::number(ks::BlueOf(light.rgb)));
+    // The fields show the colour the light shows, and edit it only while it is the free colour.
+    const ks::Rgb shown = ks::ShownColour(light);
+    EXPECT_EQ(page.componentEdit(ColourComponent::Red)->text(), QString::number(ks::RedOf(shown)));
+    EXPECT_EQ(page.componentEdit(ColourComponent::Green)->text(), QString::number(ks::GreenOf(shown)));
+    EXPECT_EQ(page.componentEdit(ColourComponent::Blue)->text(), QString::number(ks::BlueOf(shown)));
+    for (ColourComponent c : {ColourComponent::Red, ColourComponent::Green, ColourComponent::Blue}) {
+      EXPECT_EQ(page.componentEdit(c)->isEnabled(), !preset);
+      EXPECT_EQ(page.componentPlusButton(c)->isEnabled(), !preset);
+      EXPECT_EQ(page.componentMinusButton(c)->isEnabled(), !preset);
+    }
     EXPECT_EQ(page.preview()->color(), ToQColor(ks::ShownColour(light)));
     EXPECT_EQ(page.onToggle()->isChecked(), light.on);
     EXPECT_EQ(page.steadyButton()->isHighlighted(), !light.breath);
@@ -138,21 +145,24 @@ TEST_F(LightPageTest, ColourControlsChangeTheEditedLightOnly) {
     ks::Rgb rgb;
   } cases[] = {
       {"free colour", [&] { Click(page_->freeColourButton()); }, ks::kFreeColour, 0, MakeRgb(255, 255, 0)},
-      {"a preset", [&] { Click(page_->presetButton(7)); }, ks::kPresetColour, 7, MakeRgb(255, 255, 0)},
-      {"red plus at the top", [&] { Click(page_->componentPlusButton(ColourComponent::Red)); }, ks::kPresetColour, 7,
+      {"red plus at the top", [&] { Click(page_->componentPlusButton(ColourComponent::Red)); }, ks::kFreeColour, 0,
        MakeRgb(255, 255, 0)},
-      {"green minus", [&] { Click(page_->componentMinusButton(ColourComponent::Green)); }, ks::kPresetColour, 7,
+      {"green minus", [&] { Click(page_->componentMinusButton(ColourComponent::Green)); }, ks::kFreeColour, 0,
        MakeRgb(255, 254, 0)},
       {"blue minus at the bottom", [&] { Click(page_->componentMinusButton(ColourComponent::Blue)); },
-       ks::kPresetColour, 7, MakeRgb(255, 254, 0)},
-      {"blue edit", [&] { Type(page_->componentEdit(ColourComponent::Blue), "56"); }, ks::kPresetColour, 7,
+       ks::kFreeColour, 0, MakeRgb(255, 254, 0)},
+      {"blue edit", [&] { Type(page_->componentEdit(ColourComponent::Blue), "56"); }, ks::kFreeColour, 0,
        MakeRgb(255, 254, 56)},
       {"green edit above the range is refused", [&] { Type(page_->componentEdit(ColourComponent::Green), "300"); },
-       ks::kPresetColour, 7, MakeRgb(255, 254, 56)},
+       ks::kFreeColour, 0, MakeRgb(255, 254, 56)},
       {"red edit with leading zeros", [&] { Type(page_->componentEdit(ColourComponent::Red), "007"); },
-       ks::kPresetColour, 7, MakeRgb(7, 254, 56)},
-      {"red edit emptied", [&] { Type(page_->componentEdit(ColourComponent::Red), ""); }, ks::kPresetColour, 7,
+       ks::kFreeColour, 0, MakeRgb(7, 254, 56)},
+      {"red edit emptied", [&] { Type(page_->componentEdit(ColourComponent::Red), ""); }, ks::kFreeColour, 0,
        MakeRgb(7, 254, 56)},
+      {"a preset", [&] { Click(page_->presetButton(7)); }, ks::kPresetColour, 7, MakeRgb(7, 254, 56)},
+      {"the fields show the preset and take no click",
+       [&] { Click(page_->componentPlusButton(ColourComponent::Green)); }, ks::kPresetColour, 7, MakeRgb(7, 254, 56)},
+      {"free colour type", [&] { Click(page_->freeColourButton()); }, ks::kFreeColour, 7, MakeRgb(7, 254, 56)},
       {"preset colour type back", [&] { Click(page_->presetColourButton()); }, ks::kPresetColour, 7,
        MakeRgb(7, 254, 56)},
       {"free colour again", [&] { Click(page_->freeColourButton()); }, ks::kFreeColour, 7, MakeRgb(7, 254, 56)},

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,16 +21,19 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/app/language.h"
 #include "gui/keys/virtual_keys.h"
 #include "gui/kit/cdlg_tip.h"
 #include "gui/kit/number_edit.h"
 #include "gui/kit/skin_button.h"
+#include "gui/kit/theme.h"
 #include "gui/macro/cdlg_macro_set.h"
 #include "gui/macro/cdlg_marco_create.h"
 #include "gui/macro/cdlg_marco_manager.h"
@@ -109,6 +114,21 @@ void Paste(QLineEdit* edit, const QString& text) {
   } else {
     edit->insert(text);
   }
+}
+
+// Once the next modal loop runs: `answer` gets the open name dialog; any other modal window fails
+// the test and is closed.
+void AnswerNameDialog(std::function<void(CDlgMarcoCreate&)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<CDlgMarcoCreate*>(modal);
+    if (!dialog) {
+      ADD_FAILURE() << "no name dialog";
+      if (modal) modal->close();
+      return;
+    }
+    answer(*dialog);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,8 +221,9 @@ class MacroManagerTest : public kztest::ModelFixture {
   CDlgMarcoManager& Open(long long initialSet = 0, km::MacroSets* sets = nullptr) {
     manager_.reset();
     manager_ = std::make_unique<CDlgMarcoManager>(sets ? *sets : sets_, db_, [this] { return now_; }, initialSet);
-    manager_->setNameAsker([this]() -> std::optional<std::string> {
+    manager_->setNameAsker([this](const char* prompt) -> std::optional<std::string> {
       ++asked_;
+      prompts_.push_back(prompt);
       if (names_.empty()) return std::nullopt;
       std::string name = names_.front();
       names_.pop_front();
@@ -266,6 +287,7 @@ class MacroManagerTest : public kztest::ModelFixture {
   km::MacroSets sets_{db_, "CommonUser"};
   std::deque<std::string> names_;
   int asked_ = 0;
+  std::vector<std::string> prompts_;
   std::unique_ptr<CDlgMarcoManager> manager_;
 };
 
@@ -325,6 +347,7 @@ TEST_F(MacroManagerTest, SetsGetTrimmedUniqueNamesAndBecomeCurrent) {
   EXPECT_EQ(SetButtonText(), "办公");
   Choose(Utf8(km::kAddSetMenuText));  // the name dialog cancelled
   EXPECT_EQ(asked_, 4);
+  EXPECT_EQ(prompts_, std::vector<std::string>(4, "宏定义集名称："));
   EXPECT_EQ(sets_.UserSets().size(), 2u);
   EXPECT_EQ(tips.texts.size(), 1u);
 }
@@ -333,21 +356,72 @@ TEST_F(MacroManagerTest, TheNameDialogAsksForTheNameUnlessReplaced) {
   manager_ = std::make_unique<CDlgMarcoManager>(sets_, db_, [this] { return now_; }, 0);
   manager_->show();
   QString typedInto;
-  QTimer::singleShot(0, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* dialog = qobject_cast<CDlgMarcoCreate*>(modal);
-    if (!dialog) {
-      ADD_FAILURE() << "no name dialog";
-      if (modal) modal->close();
-      return;
-    }
-    typedInto = dialog->objectName();
-    Type(dialog->nameEdit(), "  宏集  ");
-    dialog->Button(CDlgMarcoCreate::kConfirm)->click();
+  AnswerNameDialog([&](CDlgMarcoCreate& dialog) {
+    typedInto = dialog.objectName();
+    Type(dialog.nameEdit(), "  宏集  ");
+    dialog.Button(CDlgMarcoCreate::kConfirm)->click();
   });
   Choose(Utf8(km::kAddSetMenuText));
   EXPECT_EQ(typedInto, "macroNameDialog");
   EXPECT_EQ(SetButtonText(), "宏集");
+}
+
+// The manager and its name dialog say what they are, and the set menu speaks the chosen language
+// on the window's dark look, in either language.
+TEST_F(MacroManagerTest, TitlesPromptsAndTheSetMenuSpeakTheChosenLanguage) {
+  struct Case {
+    kzgui::Language language;
+    const char* managerTitle;
+    const char* nameTitle;
+    const char* setPrompt;
+    const char* macroPrompt;
+    std::vector<QString> menu;
+  } cases[] = {
+      {kzgui::Language::kChinese, "宏管理", "名称", "宏定义集名称：", "宏名称：",
+       {"[+] 添加宏定义集", "[X] 删除宏定义集"}},
+      {kzgui::Language::kEnglish, "Macro manager", "Name", "Macro set name:", "Macro name:",
+       {"[+] Add macro set", "[X] Delete macro set"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.managerTitle);
+    ASSERT_TRUE(kzgui::InstallLanguage(c.language));
+    manager_ = std::make_unique<CDlgMarcoManager>(sets_, db_, [this] { return now_; }, 0);
+    manager_->show();
+    EXPECT_EQ(manager_->windowTitle(), Utf8(c.managerTitle));
+    auto* title = manager_->findChild<QLabel*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), Utf8(c.managerTitle));
+    EXPECT_TRUE(title->isVisible());
+
+    // The real name dialog, once for a set and once for a macro of it.
+    std::vector<std::pair<QString, QString>> asked;  // title, prompt
+    const auto answer = [&](const char* name) {
+      AnswerNameDialog([&asked, name](CDlgMarcoCreate& dialog) {
+        auto* dialogTitle = dialog.findChild<QLabel*>("title");
+        asked.emplace_back(dialog.windowTitle(), dialog.promptLabel()->text());
+        EXPECT_TRUE(dialogTitle && dialogTitle->text() == dialog.windowTitle() && dialogTitle->isVisible());
+        EXPECT_TRUE(dialog.promptLabel()->isVisible());
+        Type(dialog.nameEdit(), Utf8(name));
+        dialog.Button(CDlgMarcoCreate::kConfirm)->click();
+      });
+    };
+    answer(c.managerTitle);  // a set of its own for each language
+    Choose(c.menu[0]);
+    answer(c.macroPrompt);
+    manager_->Button(CDlgMarcoManager::kNewMacro)->click();
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, QString>>{{Utf8(c.nameTitle), Utf8(c.setPrompt)},
+                                                                {Utf8(c.nameTitle), Utf8(c.macroPrompt)}}));
+    const std::vector<QString> texts = MenuTexts();
+    EXPECT_EQ(std::vector<QString>(texts.end() - 2, texts.end()), c.menu);
+
+    // The menu's face: the window's panel colour and text, not the desktop's light menu.
+    QMenu* menu = manager_->BuildSetMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage face = menu->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 2, 2), kzgui::kit::Theme::PanelRaised());
+  }
+  kzgui::InstallLanguage(kzgui::Language::kChinese);
 }
 
 TEST_F(MacroManagerTest, SetMenuListsThisUsersSetsThenTheTwoCommands) {

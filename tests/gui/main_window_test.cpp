@@ -14,6 +14,7 @@
 #include "device/sim_mouse.h"
 #include "gui/app/cdlg_main.h"
 #include "gui/app/main_window_host.h"
+#include "gui/app/main_window_layout.h"
 #include "gui/kit/cdlg_tip.h"
 #include "gui/kit/skin_button.h"
 #include "gui/settings/cdlg_light.h"
@@ -70,8 +71,18 @@ TEST_F(MainWindowFixture, FrameButtonsAndPanelsSitWhereTheLayoutSays) {
   for (int slot : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(window->Page(slot)->geometry(), QRect(148, 187, 834, 520)) << slot;
   for (int slot : {6, 7, 8, 9}) EXPECT_EQ(window->Page(slot), nullptr);
   EXPECT_EQ(window->LoginPanel()->geometry(), QRect(675, 54, 318, 81));
-  EXPECT_TRUE(VisiblePages().empty()) << "the first page comes with the half-second timer";
+  EXPECT_EQ(VisiblePages(), std::vector<int>{0}) << "the first page shows at once, not after a blank moment";
+  EXPECT_TRUE(window->Button(2002)->isHighlighted());
   EXPECT_TRUE(window->Button(2011)->isHighlighted()) << "profile 1 of a fresh user";
+}
+
+// The frames painted behind the command column and the pages hold what stands on them.
+TEST_F(MainWindowFixture, TheFramesHoldTheirButtonsAndPages) {
+  Open();
+  for (int id = 2007; id <= 2015; ++id)
+    EXPECT_TRUE(kzgui::layout::kCommandFrame.contains(window->Button(id)->geometry())) << id;
+  EXPECT_TRUE(kzgui::layout::kPageFrame.contains(window->Page(0)->geometry()));
+  EXPECT_FALSE(kzgui::layout::kCommandFrame.intersects(kzgui::layout::kPageFrame));
 }
 
 TEST_F(MainWindowFixture, NoPanelOrPageCoversAButton) {
@@ -88,8 +99,9 @@ TEST_F(MainWindowFixture, NoPanelOrPageCoversAButton) {
 
 TEST_F(MainWindowFixture, TabsShowExactlyOnePageAndTheHighlightedTabDoesNothing) {
   Open();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return VisiblePages() == std::vector<int>{0}; }, 3000));
-  EXPECT_TRUE(window->LoginPanel()->isVisible());
+  // The half-second timer shows the login panel and leaves the first page shown.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->LoginPanel()->isVisible(); }, 3000));
+  EXPECT_EQ(VisiblePages(), std::vector<int>{0});
   for (int tab : {2004, 2003, 2006, 2005, 2002}) {
     QTest::mouseClick(window->Button(tab), Qt::LeftButton);
     EXPECT_EQ(VisiblePages(), std::vector<int>{tab - 2002});

@@ -223,6 +223,14 @@ TEST_F(MouseSettingsModelTest, LevelActions) {
   }
   EXPECT_TRUE(model_.SetLevelValueText(1, "1650"));
   EXPECT_EQ(model_.Settings().levels[1].value, 1650);
+  // A level holds the DPI the mouse works at: whole units of 50.
+  for (auto [typed, held] : {std::pair{"1234", 1200}, {"1299", 1250}, {"201", 200}, {"8199", 8150}}) {
+    EXPECT_TRUE(model_.SetLevelValueText(1, typed)) << typed;
+    EXPECT_EQ(model_.Settings().levels[1].value, held) << typed;
+    EXPECT_EQ(SentDpi(held), held) << typed;
+  }
+  model_.SetLevelValue(1, 3628);
+  EXPECT_EQ(model_.Settings().levels[1].value, 3600);
 
   EXPECT_EQ(MouseSettingsModel::DpiOfSliderPosition(0, 400), 200);
   EXPECT_EQ(MouseSettingsModel::DpiOfSliderPosition(200, 400), 4200);

@@ -37,12 +37,14 @@ int ReportRateOfCode(int code) {
   return -1;
 }
 
+int SentDpi(int value) { return std::clamp(value, kMinDpi, kMaxDpi) / kDpiUnit * kDpiUnit; }
+
 std::string DpiCommand(const MouseSettings& settings) {
   char text[64];
   int length = std::snprintf(text, sizeof text, "03 10 %02d %02d ", EnabledLevelCount(settings),
                              ActiveLevelPosition(settings));
   for (const DpiLevel& level : settings.levels) {
-    int units = level.enabled ? std::clamp(level.value, kMinDpi, kMaxDpi) / kDpiUnit : 0;
+    int units = level.enabled ? SentDpi(level.value) / kDpiUnit : 0;
     length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%02X ", units);
   }
   return text;

@@ -54,6 +54,9 @@ int SensitivityStepOf(int deviceByte);
 // The report-rate choice of a device code; -1 when none has it.
 int ReportRateOfCode(int code);
 
+// The DPI the mouse works at for `value`: within 200..8200, down to a whole unit of 50.
+int SentDpi(int value);
+
 // "03 10 <count> <active position> <level 1..4> ": each level as DPI / 50 in hexadecimal, or 00
 // when disabled; each level field is followed by a blank. The factory state gives
 // "03 10 04 01 20 40 80 A4 ".

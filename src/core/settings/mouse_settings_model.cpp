@@ -167,7 +167,8 @@ void MouseSettingsModel::StepLevel(int level, int direction) {
 }
 
 void MouseSettingsModel::SetLevelValue(int level, int value) {
-  if (ValidLevel(level)) Level(level).value = std::clamp(value, kMinDpi, kMaxDpi);
+  // The level holds what the mouse will work at, so the page never shows a DPI it does not get.
+  if (ValidLevel(level)) Level(level).value = SentDpi(value);
 }
 
 bool MouseSettingsModel::SetLevelValueText(int level, std::string_view text) {
@@ -181,7 +182,7 @@ bool MouseSettingsModel::SetLevelValueText(int level, std::string_view text) {
     value = std::min<long long>(value * 10 + (c - '0'), 1000000);
   }
   if (value < kMinDpi) return false;
-  Level(level).value = static_cast<int>(std::min<long long>(value, kMaxDpi));
+  SetLevelValue(level, static_cast<int>(value));
   return true;
 }
 

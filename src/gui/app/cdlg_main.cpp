@@ -73,6 +73,7 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
   connect(deviceTimer_, &QTimer::timeout, this, &CDlgMain::DeviceTimerTick);
   StartDevice();  // its first tick is due in kDeviceTimerMs
 
+  SelectTab(0);  // the page area is never blank; the timer then finds the page shown
   firstPageTimer_ = new QTimer(this);
   firstPageTimer_->setSingleShot(true);
   connect(firstPageTimer_, &QTimer::timeout, this, [this] {

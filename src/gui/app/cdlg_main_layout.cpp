@@ -47,10 +47,15 @@ const ButtonSpec kButtons[kButtonCount] = {
 };
 const QRect kPageArea = Ltrb(148, 187, 982, 707);
 const QRect kPanelArea = Ltrb(675, 54, 993, 135);
+// The column's buttons reach to x 146, two pixels short of the pages: its frame holds them and
+// ends where the page frame begins.
+const QRect kCommandFrame = Ltrb(36, 187, 148, 724);
+const QRect kPageFrame = Ltrb(148, 183, 987, 712);
 
 }  // namespace layout
 
-using layout::kPageArea;
+using layout::kCommandFrame;
+using layout::kPageFrame;
 
 std::array<CDlgMain::PageFactory, CDlgMain::kSlotCount> CDlgMain::DefaultPages() {
   std::array<PageFactory, kSlotCount> pages;
@@ -84,10 +89,8 @@ void CDlgMain::PaintBackground(QPainter& painter) {
   using kit::Theme;
   painter.fillRect(rect(), Theme::Window());
   Theme::PaintPanel(painter, QRectF(8, 40, 1008, 720));
-  // The page frame and the command column's panel meet without overlapping, and the column's
-  // panel reaches below the last profile button.
-  Theme::PaintPanel(painter, QRectF(kPageArea.adjusted(-2, -4, 4, 4)), true);
-  Theme::PaintPanel(painter, QRectF(26, 187, 118, 537), true);
+  Theme::PaintPanel(painter, QRectF(kPageFrame), true);
+  Theme::PaintPanel(painter, QRectF(kCommandFrame), true);
   painter.setPen(Theme::Accent());
   painter.setFont(Theme::Font(26, true));
   painter.drawText(QRect(40, 56, 300, 40), Qt::AlignLeft | Qt::AlignVCenter, "KZ Mouse");

@@ -1,14 +1,13 @@
 #include "gui/app/gui_app.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <memory>
 #include <unistd.h>
 
 #include "app/services.h"
-#include "gui/kit/tr.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/app/cdlg_main.h"
 #include "gui/app/qt_dispatcher.h"
 #include "gui/app/main_window_host.h"
@@ -64,11 +63,11 @@ void RunMainWindow(kz::app::SingleInstance& instance, kz::app::Services& service
 
 }  // namespace
 
-// A message box from start-up (before any dispatcher) comes on the main thread; later ones from
-// worker threads arrive through the dispatcher.
+// A message from start-up (before any dispatcher) comes on the main thread; later ones from
+// worker threads arrive through the dispatcher. The tip translates the text itself.
 void ShowMessageBox(const std::string& text) {
   EnsureApplication();
-  QMessageBox::information(nullptr, "KZ Mouse", Tr(text));
+  kit::CDlgTIp::Show(QApplication::activeWindow(), QString::fromStdString(text));
 }
 
 int RunGuiApplication(int argc, char** argv) {

@@ -18,5 +18,8 @@ inline constexpr int kButtonCount = 16;
 extern const ButtonSpec kButtons[kButtonCount];
 extern const QRect kPageArea;
 extern const QRect kPanelArea;
+// The frames painted behind the command column and behind the pages; they meet without overlapping.
+extern const QRect kCommandFrame;
+extern const QRect kPageFrame;
 
 }  // namespace kzgui::layout

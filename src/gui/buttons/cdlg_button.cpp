@@ -43,21 +43,9 @@ QAction* AddCommand(QMenu* menu, const QString& text, long long command) {
   return action;
 }
 
-// Menus are windows of their own, which take neither the page's palette nor its font.
-void Skin(QMenu* menu) {
-  menu->setFont(Theme::Font(13));
-  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
-                                     "QMenu::item { padding: 5px 24px 5px 20px; }"
-                                     "QMenu::item:selected { background: %4; color: %2; }"
-                                     "QMenu::item:disabled { color: %5; }"
-                                     "QMenu::separator { height: 1px; background: %6; margin: 4px 8px; }")
-                          .arg(Theme::PanelRaised().name(), Theme::Text().name(), Theme::BorderLight().name(),
-                               Theme::Accent().name(), Theme::TextDisabled().name(), Theme::Border().name()));
-}
-
 QMenu* AddSubmenu(QMenu* menu, const QString& title) {
   QMenu* sub = menu->addMenu(title);
-  Skin(sub);
+  Theme::SkinMenu(sub);
   return sub;
 }
 
@@ -125,7 +113,7 @@ QMenu* CDlgButton::BuildMenu(int number, QWidget* parent) {
   if (!ks::ButtonModel::IsReassignable(number)) return nullptr;
   auto* menu = new QMenu(parent);
   menu->setObjectName("buttonMenu");
-  Skin(menu);
+  Theme::SkinMenu(menu);
   AddCommand(menu, Tr("恢复默认"), kRestoreDefault);
   AddCommand(menu, Tr("单键设定"), kSingleKey);
   menu->addSeparator();

@@ -23,9 +23,10 @@ QLabel* MakeLabel(QWidget* parent, const QRect& rect, const QString& text, const
 
 CDlgLogined::CDlgLogined(kz::cloud::Account& account, QWidget* parent) : AccountPanel(parent), account_(account) {
   setObjectName("loggedInPanel");
-  userName_ = MakeLabel(this, PanelRect(89, 9, 190, 28), QString(), "userName", 14);
-  score_ = MakeLabel(this, PanelRect(222, 13, 299, 28), Tr("积分：0"), "score", 12);
-  level_ = MakeLabel(this, PanelRect(222, 35, 299, 50), Tr("等级：0"), "level", 12);
+  // Each font's line is no taller than its label, so the level never runs into Log out below it.
+  userName_ = MakeLabel(this, PanelRect(89, 9, 190, 28), QString(), "userName", 13);
+  score_ = MakeLabel(this, PanelRect(222, 13, 299, 28), Tr("积分：0"), "score", 10);
+  level_ = MakeLabel(this, PanelRect(222, 35, 299, 50), Tr("等级：0"), "level", 10);
   logOut_ = new kit::SkinButton(Tr("注销"), kit::SkinButton::Look::Action, this);
   logOut_->setGeometry(PanelRect(215, 51, 280, 71));
   logOut_->setObjectName("logOut");

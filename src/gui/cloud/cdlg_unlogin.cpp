@@ -1,10 +1,13 @@
 #include "gui/cloud/cdlg_unlogin.h"
 #include "gui/kit/tr.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
+#include <utility>
 
 #include "cloud/account.h"
+#include "gui/kit/label.h"
 #include "gui/kit/read_only_edit.h"
 #include "gui/kit/skin_button.h"
 #include "gui/kit/theme.h"
@@ -36,6 +39,19 @@ kit::SkinButton* MakeButton(QWidget* parent, const QRect& rect, const char* capt
   return button;
 }
 
+QLabel* MakeCaption(QWidget* parent, const QRect& rect, const char* text, const char* name) {
+  auto* caption = new kit::Label(Tr(text), kit::Label::Style::Dim, parent);
+  caption->setFont(kit::Theme::Font(11));
+  caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  caption->setGeometry(rect);
+  caption->setObjectName(name);
+  return caption;
+}
+
+bool TextFits(const QLabel* label) {
+  return QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
+}
+
 }  // namespace
 
 CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : AccountPanel(parent), account_(account) {
@@ -43,6 +59,15 @@ CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : Account
   userName_ = MakeField(this, PanelRect(50, 9, 132, 24), "userName");
   password_ = MakeField(this, PanelRect(169, 9, 251, 23), "password");
   password_->setEchoMode(QLineEdit::Password);
+  // The captions beside the fields have the room of two Chinese characters: where the language's
+  // captions need more, the fields carry them instead while empty.
+  userNameCaption_ = MakeCaption(this, PanelRect(4, 7, 48, 26), "账号", "userNameCaption");
+  passwordCaption_ = MakeCaption(this, PanelRect(134, 7, 167, 26), "密码", "passwordCaption");
+  const bool captionsFit = TextFits(userNameCaption_) && TextFits(passwordCaption_);
+  for (auto [caption, field] : {std::pair{userNameCaption_, userName_}, std::pair{passwordCaption_, password_}}) {
+    caption->setVisible(captionsFit);
+    if (!captionsFit) field->setPlaceholderText(caption->text());
+  }
   login_ = MakeButton(this, PanelRect(196, 33, 252, 51), "登录", "login");
   register_ = MakeButton(this, PanelRect(253, 34, 309, 52), "注册", "register");
   forget_ = MakeButton(this, PanelRect(193, 53, 257, 72), "忘记密码", "forget");
@@ -82,14 +107,6 @@ void CDlgUnlogin::AutoLogin() {
   userName_->setText(QString::fromStdString(user));
   password_->setText(QString::fromStdString(password));
   if (!password.empty()) RunCommand(kLogin);
-}
-
-void CDlgUnlogin::PaintBackground(QPainter& painter) {
-  AccountPanel::PaintBackground(painter);
-  painter.setPen(kit::Theme::TextDim());
-  painter.setFont(kit::Theme::Font(11));
-  painter.drawText(PanelRect(8, 7, 48, 26), Qt::AlignRight | Qt::AlignVCenter, Tr("账号"));
-  painter.drawText(PanelRect(134, 7, 167, 26), Qt::AlignRight | Qt::AlignVCenter, Tr("密码"));
 }
 
 }  // namespace kzgui

@@ -7,6 +7,7 @@
 
 #include "gui/cloud/account_panel.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace kz::cloud {
@@ -29,6 +30,9 @@ class CDlgUnlogin : public AccountPanel {
 
   QLineEdit* UserNameField() const { return userName_; }
   QLineEdit* PasswordField() const { return password_; }
+  // The captions beside the fields; hidden where they would not fit.
+  QLabel* UserNameCaption() const { return userNameCaption_; }
+  QLabel* PasswordCaption() const { return passwordCaption_; }
   kit::SkinButton* Button(int command) const;
   bool AutoLoginPending() const { return autoLogin_.isActive(); }
 
@@ -36,13 +40,12 @@ class CDlgUnlogin : public AccountPanel {
   // The automatic login: the remembered user and stored password into the fields, then Login.
   void AutoLogin();
 
- protected:
-  void PaintBackground(QPainter& painter) override;
-
  private:
   kz::cloud::Account& account_;
   QLineEdit* userName_;
   QLineEdit* password_;
+  QLabel* userNameCaption_;
+  QLabel* passwordCaption_;
   kit::SkinButton* login_;
   kit::SkinButton* register_;
   kit::SkinButton* forget_;

@@ -25,6 +25,22 @@ QSize SkinButton::sizeHint() const {
   return {100, 30};
 }
 
+namespace {
+
+int CaptionPixels(SkinButton::Look look) {
+  switch (look) {
+    case SkinButton::Look::Tab: return 15;
+    case SkinButton::Look::Small: return 13;
+    default: return 14;
+  }
+}
+
+}  // namespace
+
+Theme::CaptionFit SkinButton::Caption() const {
+  return Theme::FitCaption(rect(), text(), CaptionPixels(look_), look_ == Look::Tab && isChecked());
+}
+
 void SkinButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   Theme::FaceState state;
@@ -33,19 +49,12 @@ void SkinButton::paintEvent(QPaintEvent*) {
   state.pressed = isDown();
   state.highlighted = isChecked();
   const QRectF r = rect();
-  int captionSize = 14;
   qreal radius = 3;
   switch (look_) {
     case Look::Tab:
-      captionSize = 15;
-      radius = 2;
-      break;
+    case Look::Small: radius = 2; break;
     case Look::Action: break;
     case Look::Profile: radius = 6; break;
-    case Look::Small:
-      captionSize = 13;
-      radius = 2;
-      break;
   }
   Theme::PaintButtonFace(painter, r, radius, state);
   if (look_ == Look::Tab && state.highlighted) {
@@ -55,7 +64,7 @@ void SkinButton::paintEvent(QPaintEvent*) {
   QColor caption = state.enabled ? Theme::Text() : Theme::TextDisabled();
   QRectF textRect = r;
   if (state.pressed) textRect.translate(0, 1);
-  Theme::PaintCaption(painter, textRect, text(), captionSize, caption,
+  Theme::PaintCaption(painter, textRect, text(), CaptionPixels(look_), caption,
                       look_ == Look::Tab && state.highlighted);
 }
 

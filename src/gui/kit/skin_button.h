@@ -5,6 +5,8 @@
 // on the highlighted tab from one on another tab.
 #include <QAbstractButton>
 
+#include "gui/kit/theme.h"
+
 namespace kzgui::kit {
 
 class SkinButton : public QAbstractButton {
@@ -21,6 +23,8 @@ class SkinButton : public QAbstractButton {
   void setHighlighted(bool on) { setChecked(on); }
 
   QSize sizeHint() const override;
+  // How the caption is set on the face now (font, lines, whether it was cut).
+  Theme::CaptionFit Caption() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

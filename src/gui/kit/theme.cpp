@@ -3,8 +3,11 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace kzgui::kit {
@@ -79,20 +82,67 @@ void Theme::PaintButtonFace(QPainter& painter, const QRectF& rect, qreal radius,
   painter.restore();
 }
 
+namespace {
+
+// The text split in two at the blank, "+" or "_" (the joint of a key combination) nearest its
+// middle, a joint staying at the end of the first line; empty when it has no such place.
+QStringList SplitInTwo(const QString& text) {
+  int best = -1;
+  for (int i = 1; i < text.size() - 1; ++i) {
+    if (text[i] != ' ' && text[i] != '+' && text[i] != '_') continue;
+    if (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)) best = i;
+  }
+  if (best < 0) return {};
+  const int cut = text[best] == ' ' ? best : best + 1;
+  return {text.left(cut).trimmed(), text.mid(cut).trimmed()};
+}
+
+}  // namespace
+
+Theme::CaptionFit Theme::FitCaption(const QRectF& rect, const QString& text, int pixelSize, bool bold) {
+  CaptionFit fit{Font(pixelSize, bold), {text}, false};
+  const qreal room = rect.width() - 6;
+  const QStringList two = SplitInTwo(text);
+  for (int size = std::max(pixelSize, kMinCaptionPixels);; --size) {
+    fit.font.setPixelSize(size);
+    const QFontMetricsF metrics(fit.font);
+    if (metrics.horizontalAdvance(text) <= room) {
+      fit.lines = {text};
+      return fit;
+    }
+    if (!two.isEmpty() && 2 * metrics.height() <= rect.height() &&
+        std::max(metrics.horizontalAdvance(two[0]), metrics.horizontalAdvance(two[1])) <= room) {
+      fit.lines = two;
+      return fit;
+    }
+    if (size <= kMinCaptionPixels) {
+      fit.lines = {metrics.elidedText(text, Qt::ElideRight, room)};
+      fit.elided = true;
+      return fit;
+    }
+  }
+}
+
 void Theme::PaintCaption(QPainter& painter, const QRectF& rect, const QString& text, int pixelSize,
                          const QColor& colour, bool bold) {
   if (text.isEmpty()) return;
+  const CaptionFit fit = FitCaption(rect, text, pixelSize, bold);
   painter.save();
-  int size = pixelSize;
-  QFont font = Font(size, bold);
-  const qreal room = rect.width() - 6;
-  while (size > 9 && QFontMetricsF(font).horizontalAdvance(text) > room) {
-    font.setPixelSize(--size);
-  }
-  painter.setFont(font);
+  painter.setFont(fit.font);
   painter.setPen(colour);
-  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+  painter.drawText(rect, Qt::AlignCenter, fit.lines.join('\n'));
   painter.restore();
+}
+
+void Theme::SkinMenu(QMenu* menu) {
+  menu->setFont(Font(13));
+  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
+                                     "QMenu::item { padding: 5px 24px 5px 20px; }"
+                                     "QMenu::item:selected { background: %4; color: %2; }"
+                                     "QMenu::item:disabled { color: %5; }"
+                                     "QMenu::separator { height: 1px; background: %6; margin: 4px 8px; }")
+                          .arg(PanelRaised().name(), Text().name(), BorderLight().name(), Accent().name(),
+                               TextDisabled().name(), Border().name()));
 }
 
 QString Theme::EditStyleSheet() {

@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
+class QMenu;
 class QPainter;
 
 namespace kzgui::kit {
@@ -48,9 +50,24 @@ class Theme {
   static void PaintButtonFace(QPainter& painter, const QRectF& rect, qreal radius,
                               const FaceState& state);
 
-  // Draws `text` centred in `rect`, shrinking the font (not below 9 px) until it fits the width.
+  // Below this size a caption is no longer read at a glance.
+  static constexpr int kMinCaptionPixels = 10;
+  // How a caption is set in a rectangle: the font shrinks from `pixelSize` until the text fits
+  // the width on one line or, where the height allows, on two lines broken at a blank, "+" or "_";
+  // at kMinCaptionPixels a text that still does not fit is cut with an ellipsis (`elided`).
+  struct CaptionFit {
+    QFont font;
+    QStringList lines;
+    bool elided = false;
+  };
+  static CaptionFit FitCaption(const QRectF& rect, const QString& text, int pixelSize, bool bold = false);
+  // Draws `text` centred in `rect`, set by FitCaption.
   static void PaintCaption(QPainter& painter, const QRectF& rect, const QString& text,
                            int pixelSize, const QColor& colour, bool bold = false);
+
+  // Menus are windows of their own, which take neither the window's palette nor its font: this
+  // gives one the look.
+  static void SkinMenu(QMenu* menu);
 
   // Style sheet of the white-on-black edit fields.
   static QString EditStyleSheet();

@@ -7,6 +7,7 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "gui/kit/label.h"
 #include "gui/kit/skin_button.h"
 #include "gui/kit/theme.h"
 #include "macro/macro_sets.h"
@@ -61,16 +62,26 @@ int CDlgMarcoCreate::CharacterCount(const QString& text) {
   return count;
 }
 
-CDlgMarcoCreate::CDlgMarcoCreate(QWidget* parent) : kit::CDlgBase(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+CDlgMarcoCreate::CDlgMarcoCreate(QWidget* parent, const QString& prompt)
+    : kit::CDlgBase(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("macroNameDialog");
-  setWindowTitle(QStringLiteral("KZ Mouse"));
+  setWindowTitle(Tr("名称"));
   setModal(true);
   setFixedSize(kDialogSize);
   setDragMovesWindow(true);
 
+  // The title sits in the caption band, which stays the window's handle.
+  auto* title = new kit::Label(Tr("名称"), kit::Label::Style::Title, this);
+  title->setObjectName("title");
+  title->setGeometry(16, 6, 260, 24);
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  prompt_ = new kit::Label(prompt.isEmpty() ? Tr("宏名称：") : prompt, kit::Label::Style::Normal, this);
+  prompt_->setObjectName("prompt");
+  prompt_->setGeometry(20, 34, kDialogSize.width() - 40, 22);
+
   edit_ = new QLineEdit(this);
   edit_->setObjectName("macroName");
-  edit_->setGeometry(20, 46, kDialogSize.width() - 40, 36);
+  edit_->setGeometry(20, 58, kDialogSize.width() - 40, 36);
   edit_->setStyleSheet(kit::Theme::EditStyleSheet());
   edit_->setFont(kit::Theme::Font(18));
   // Two units per character leaves room for a name of characters outside the BMP; the validator

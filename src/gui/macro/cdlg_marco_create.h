@@ -7,6 +7,7 @@
 
 #include "gui/kit/cdlg_base.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace kzgui {
@@ -20,12 +21,14 @@ class CDlgMarcoCreate : public kit::CDlgBase {
  public:
   enum Command { kConfirm = 8000, kCancel = 8001, kClose = 8002 };
 
-  explicit CDlgMarcoCreate(QWidget* parent = nullptr);
+  // `prompt` says what the name is for, above the field.
+  explicit CDlgMarcoCreate(QWidget* parent = nullptr, const QString& prompt = QString());
 
   // The confirmed name without leading and trailing blanks, in UTF-8; "" until confirmed.
   const std::string& Name() const { return name_; }
 
   QLineEdit* nameEdit() const { return edit_; }
+  QLabel* promptLabel() const { return prompt_; }
   // The buttons 8000 to 8002; nullptr for any other ID.
   kit::SkinButton* Button(int id) const;
   void RunCommand(int id);
@@ -39,6 +42,7 @@ class CDlgMarcoCreate : public kit::CDlgBase {
  private:
   void Confirm();
 
+  QLabel* prompt_ = nullptr;
   QLineEdit* edit_ = nullptr;
   kit::SkinButton* confirm_ = nullptr;
   kit::SkinButton* cancel_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <array>
 
+#include "gui/kit/label.h"
 #include "gui/kit/skin_button.h"
 #include "gui/kit/theme.h"
 #include "gui/macro/cdlg_marco_create.h"
@@ -57,10 +58,15 @@ CDlgMarcoManager::CDlgMarcoManager(km::MacroSets& sets, kz::store::Database& db,
                                    long long initialSetId, QWidget* parent)
     : kit::CDlgBase(parent, Qt::Dialog | Qt::FramelessWindowHint), sets_(sets) {
   setObjectName("macroManager");
-  setWindowTitle(QStringLiteral("KZ Mouse"));
+  setWindowTitle(Tr("宏管理"));
   setModal(true);
   setFixedSize(kWidth, kHeight);
   setDragMovesWindow(true);
+  // The caption band stays the window's handle: the title lets presses through to it.
+  auto* title = new kit::Label(Tr("宏管理"), kit::Label::Style::Title, this);
+  title->setObjectName("title");
+  title->setGeometry(24, 8, 400, 28);
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   for (size_t i = 0; i < kButtons.size(); ++i) {
     const ButtonPlace& place = kButtons[i];
@@ -86,8 +92,8 @@ CDlgMarcoManager::CDlgMarcoManager(km::MacroSets& sets, kz::store::Database& db,
   page_ = new CDlgMacroSet(db, std::move(clock), this);
   page_->move(264, 88);
 
-  askName_ = [this]() -> std::optional<std::string> {
-    CDlgMarcoCreate dialog(this);
+  askName_ = [this](const char* prompt) -> std::optional<std::string> {
+    CDlgMarcoCreate dialog(this, Tr(prompt));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Name();
   };
@@ -129,6 +135,7 @@ QMenu* CDlgMarcoManager::BuildSetMenu() {
   if (setMenu_) setMenu_->deleteLater();
   auto* menu = new QMenu(this);
   menu->setObjectName("macroSetMenu");
+  kit::Theme::SkinMenu(menu);
   const std::vector<km::MacroSetRow> sets = sets_.UserSets();
   for (const km::MacroSetRow& set : sets) {
     QAction* action = AddEntry(menu, MenuText(set.name), {SetMenuCommand::Kind::kPickSet, set.id});
@@ -136,8 +143,8 @@ QMenu* CDlgMarcoManager::BuildSetMenu() {
     action->setChecked(set.id == sets_.CurrentSetId());
   }
   if (!sets.empty()) menu->addSeparator();
-  AddEntry(menu, QString::fromUtf8(km::kAddSetMenuText), {SetMenuCommand::Kind::kAddSet, 0});
-  QAction* remove = AddEntry(menu, QString::fromUtf8(km::kDeleteSetMenuText), {SetMenuCommand::Kind::kDeleteSet, 0});
+  AddEntry(menu, Tr(km::kAddSetMenuText), {SetMenuCommand::Kind::kAddSet, 0});
+  QAction* remove = AddEntry(menu, Tr(km::kDeleteSetMenuText), {SetMenuCommand::Kind::kDeleteSet, 0});
   remove->setEnabled(sets_.CurrentSetId() > 0);
   // The choice runs once the menu has closed and its signal returned: a command may open a modal
   // dialog or build the next menu, which drops this one.
@@ -173,7 +180,7 @@ void CDlgMarcoManager::PickSet(long long setId) {
 }
 
 void CDlgMarcoManager::AddSet() {
-  const std::optional<std::string> name = askName_();
+  const std::optional<std::string> name = askName_("宏定义集名称：");
   if (!name) return;
   if (sets_.CreateSet(*name) == km::NameResult::kExists) MessageTip(QString::fromUtf8(km::kSetNameExists));
   CloseMacroOfOtherSet();
@@ -194,7 +201,7 @@ void CDlgMarcoManager::NewMacro() {
     ShowSetMenu();
     return;
   }
-  const std::optional<std::string> name = askName_();
+  const std::optional<std::string> name = askName_("宏名称：");
   if (!name) return;
   long long macroId = 0;
   switch (sets_.CreateMacro(*name, &macroId)) {

@@ -47,8 +47,9 @@ class CDlgMarcoManager : public kit::CDlgBase {
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 600;
 
-  // A name from the user, or nothing when they cancelled.
-  using NameAsker = std::function<std::optional<std::string>()>;
+  // A name from the user, asked with `prompt` (a text of the program, untranslated), or nothing
+  // when they cancelled.
+  using NameAsker = std::function<std::optional<std::string>(const char* prompt)>;
 
   // `sets` are the current user's; `db` holds the macros the editing page opens. An `initialSetId`
   // above 0 picks that set when it is one of the user's.

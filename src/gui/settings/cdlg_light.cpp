@@ -202,12 +202,18 @@ void CDlgLight::Refresh() {
   typeGroup_->setSelected(preset ? 0 : 1);
   // Without a preset colour in use no preset looks chosen; the stored one returns with the type.
   presetGroup_->setSelected(preset ? light.preset : -1);
-  components_[static_cast<size_t>(ColourComponent::Red)].edit->setValue(ks::RedOf(light.rgb));
-  components_[static_cast<size_t>(ColourComponent::Green)].edit->setValue(ks::GreenOf(light.rgb));
-  components_[static_cast<size_t>(ColourComponent::Blue)].edit->setValue(ks::BlueOf(light.rgb));
-  // The preview shows what the light will show; red, green and blue edit the free colour even
-  // while a preset is in use, so their numbers may differ from it.
-  preview_->setColor(ToQColor(ks::ShownColour(light)));
+  // Red, green and blue show the colour the light will show. They edit the free colour, so while a
+  // preset is in use they only show it and take no edit, rather than change a colour not shown.
+  const ks::Rgb shown = ks::ShownColour(light);
+  const int values[kComponents] = {ks::RedOf(shown), ks::GreenOf(shown), ks::BlueOf(shown)};
+  for (ColourComponent component : {ColourComponent::Red, ColourComponent::Green, ColourComponent::Blue}) {
+    ComponentRow& row = components_[static_cast<size_t>(component)];
+    row.edit->setValue(values[static_cast<size_t>(component)]);
+    for (QWidget* control : {static_cast<QWidget*>(row.minus), static_cast<QWidget*>(row.edit),
+                             static_cast<QWidget*>(row.plus)})
+      control->setEnabled(!preset);
+  }
+  preview_->setColor(ToQColor(shown));
 
   onToggle_->setChecked(light.on);
   effectGroup_->setSelected(light.breath ? 1 : 0);
