@@ -19,6 +19,9 @@ class SkinButton : public QAbstractButton {
   Look look() const { return look_; }
   bool isHighlighted() const { return isChecked(); }
   void setHighlighted(bool on) { setChecked(on); }
+  // Changed: what the button acts on holds an edit not saved yet (a dot in the top right corner).
+  bool isChanged() const { return changed_; }
+  void setChanged(bool on);
 
   QSize sizeHint() const override;
 
@@ -28,6 +31,7 @@ class SkinButton : public QAbstractButton {
 
  private:
   Look look_;
+  bool changed_ = false;
 };
 
 }  // namespace kzgui::kit
