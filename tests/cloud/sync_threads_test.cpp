@@ -116,6 +116,17 @@ struct SyncThreads : ::testing::Test {
     ASSERT_TRUE(service.server.Start());
   }
   void TearDown() override { kz::log::SetPath(""); }
+
+  // The service's copy of `user` becomes what the computer stores now.
+  void ServeRowsAsTheCopy(kztest::Computer& pc, const std::string& user) {
+    Json::Value document;
+    ASSERT_TRUE(kz::cloud::BuildSyncDocument(pc.Db(), user, document));
+    document["kz_user"]["user_name"] = user;
+    Json::Value reply;
+    reply["result"] = 100;
+    reply["data"] = document;
+    service.Set(service.getReply, Json::writeString(Json::StreamWriterBuilder(), reply));
+  }
 };
 
 TEST_F(SyncThreads, NothingIsSyncedForTheLocalUserOrWithoutAToken) {
@@ -141,13 +152,7 @@ TEST_F(SyncThreads, AnUploadSetsTheVersionAndOnlyAHigherServiceVersionDownloads)
   // The service's copy: level 2 at 2400.
   profiles.MouseSettings().SetLevelValue(1, 2400);
   ASSERT_TRUE(profiles.SaveAll());
-  Json::Value document;
-  ASSERT_TRUE(kz::cloud::BuildSyncDocument(pc.Db(), "alice", document));
-  document["kz_user"]["user_name"] = "alice";
-  Json::Value reply;
-  reply["result"] = 100;
-  reply["data"] = document;
-  service.Set(service.getReply, Json::writeString(Json::StreamWriterBuilder(), reply));
+  ServeRowsAsTheCopy(pc, "alice");
   profiles.MouseSettings().SetLevelValue(1, 1000);
   ASSERT_TRUE(profiles.SaveAll());
   const std::string fromService = [&] {
@@ -186,13 +191,7 @@ TEST_F(SyncThreads, AnEditHoldsThePollsDownloadBackUntilThePagesAgreeWithTheStor
   kz::profile::ProfileSession& profiles = pc.services->Profiles();
   profiles.MouseSettings().SetLevelValue(1, 2400);  // the service's copy
   ASSERT_TRUE(profiles.SaveAll());
-  Json::Value document;
-  ASSERT_TRUE(kz::cloud::BuildSyncDocument(pc.Db(), "alice", document));
-  document["kz_user"]["user_name"] = "alice";
-  Json::Value reply;
-  reply["result"] = 100;
-  reply["data"] = document;
-  service.Set(service.getReply, Json::writeString(Json::StreamWriterBuilder(), reply));
+  ServeRowsAsTheCopy(pc, "alice");
   profiles.MouseSettings().SetLevelValue(1, 1000);
   ASSERT_TRUE(profiles.SaveAll());
   profiles.MouseSettings().SetLevelValue(1, 5000);  // the edit, not saved
