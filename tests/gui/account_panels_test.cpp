@@ -253,4 +253,31 @@ TEST_F(AccountPanels, AnEditStaysWhenTheAccountHoldsNewerDataUntilItIsSaved) {
   EXPECT_TRUE(messages.empty());
 }
 
+// A login shows the account's profiles instead of the pages: an edit on them is asked about first.
+TEST_F(AccountPanels, ALoginAsksFirstWhetherAnEditIsSaved) {
+  KZ_NEED_SERVICE();
+  StartService();
+  ASSERT_TRUE(kztest::SignUp(service->Base(), "lena", "secret1"));
+  OpenWindow(service->Base());
+  window->RunCommand(kzgui::CDlgMain::kFirstTab);
+  QTest::mouseClick(Settings().levelPlusButton(1), Qt::LeftButton);  // level 2: 3300
+  Login().UserNameField()->setText("lena");
+  Login().PasswordField()->setText("secret1");
+
+  AnswerTips("取消");
+  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+  EXPECT_EQ(asked, std::vector<QString>{"保存更改？"});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no login under way";
+  EXPECT_TRUE(services->session.Snapshot().token.empty());
+  EXPECT_EQ(Settings().model().Settings().levels[1].value, 3300);
+
+  AnswerTips("保存");
+  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  EXPECT_EQ(StoredDpi2(1, "CommonUser"), 3300) << "saved for the user it was made for";
+  EXPECT_EQ(Settings().model().Settings().levels[1].value, 3200) << "lena's profile";
+  EXPECT_FALSE(services->Profiles().Unsaved());
+  EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace

@@ -7,15 +7,11 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "gui/kit/skin_button.h"
-#include "gui/kit/tr.h"
 #include "gui/window_fixture.h"
 
 namespace {
 
 using kzgui::CDlgMain;
-using kzgui::kit::CDlgTIp;
-using kzgui::kit::SkinButton;
 
 constexpr const char* kSave = "保存";
 constexpr const char* kDiscard = "放弃";
@@ -24,45 +20,11 @@ constexpr const char* kEscape = nullptr;  // the question ended with Escape
 
 class UnsavedEdits : public kztest::WindowFixture {
  protected:
-  // Answers every question of the window with the button captioned `answer` (Escape for
-  // nullptr) and keeps the questions' texts.
-  void Answer(const char* answer) {
-    answerer_ = std::make_unique<QTimer>();
-    answerer_->setInterval(5);
-    QObject::connect(answerer_.get(), &QTimer::timeout, [this, answer] {
-      CDlgTIp* tip = CDlgTIp::Current();
-      if (!tip || !tip->isVisible()) return;
-      asked.push_back(tip->text());
-      if (!answer) {
-        QTest::keyClick(tip, Qt::Key_Escape);
-        return;
-      }
-      for (SkinButton* button : tip->findChildren<SkinButton*>())
-        if (button->isVisible() && button->text() == kzgui::Tr(answer)) return QTest::mouseClick(button, Qt::LeftButton);
-      ADD_FAILURE() << "no answer " << answer;
-      tip->reject();
-    });
-    answerer_->start();
-  }
-
-  int StoredDpi2(int profile) {
-    kz::store::Recordset row(Db());
-    int value = 0;
-    if (kz::store::OpenProfileRow(row, profile, "CommonUser") && row.GetRecordCount() == 1)
-      row.GetFieldValue("dpi_2", value);
-    return value;
-  }
-
   int HighlightedProfile() {
     for (int id = CDlgMain::kFirstProfile; id <= CDlgMain::kLastProfile; ++id)
       if (window->Button(id)->isHighlighted()) return id - CDlgMain::kFirstProfile + 1;
     return 0;
   }
-
-  std::vector<QString> asked;
-
- private:
-  std::unique_ptr<QTimer> answerer_;
 };
 
 // Profile 2 is stored with level 1 at 800 DPI; profile 1 as the factory made it. Level 2 of
@@ -98,7 +60,7 @@ TEST_F(UnsavedEdits, AProfileChangeAsksAndSavesDiscardsOrStays) {
     Settings().model().SetLevelValue(1, 1000);
     mouse->ClearTrace();
     asked.clear();
-    Answer(c.answer);
+    AnswerTips(c.answer);
 
     QTest::mouseClick(window->Button(CDlgMain::kFirstProfile + 1), Qt::LeftButton);
     WaitForMouse();
@@ -111,7 +73,7 @@ TEST_F(UnsavedEdits, AProfileChangeAsksAndSavesDiscardsOrStays) {
     // Staying keeps the edit on the page, still unsaved.
     EXPECT_EQ(Settings().model().Settings().levels[1].value, c.sent ? 3200 : 1000);
     EXPECT_EQ(Profiles().Unsaved(), !c.sent);
-    Answer(kDiscard);  // the next round's way back to profile 1 drops what stayed
+    AnswerTips(kDiscard);  // the next round's way back to profile 1 drops what stayed
   }
 }
 
@@ -142,7 +104,7 @@ TEST_F(UnsavedEdits, EveryWayOutAsksAndOnlyCancelKeepsTheProgramRunning) {
     Settings().model().SetLevelValue(1, edit);
     quit.clear();
     asked.clear();
-    Answer(c.answer);
+    AnswerTips(c.answer);
 
     c.leave(*window);
     WaitForMouse();
@@ -190,7 +152,7 @@ TEST_F(UnsavedEdits, TheChangedMarkFollowsWhetherThePagesDifferFromTheStore) {
   EXPECT_TRUE(marked().empty()) << "saved";
 
   // The mark sits on the active profile's button.
-  Answer(kDiscard);
+  AnswerTips(kDiscard);
   window->RunCommand(CDlgMain::kFirstProfile + 2);
   WaitForMouse();
   click(Settings().levelPlusButton(1));

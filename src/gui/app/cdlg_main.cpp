@@ -165,7 +165,9 @@ void CDlgMain::CreatePanels(const Options& options) {
       services_, kz::cloud::SyncEvents{uploadQuit_, uploadRequest_, userAction_, pollQuit_}, MakeAccountHost(options),
       options.sync);
   account_ = std::make_unique<kz::cloud::Account>(*sync_);
-  loginPanel_ = new CDlgUnlogin(*account_, this);
+  auto* login = new CDlgUnlogin(*account_, this);
+  login->SetBeforeLogin([this](const std::function<void()>& go) { KeepEditsThen(go); });
+  loginPanel_ = login;
   loggedInPanel_ = new CDlgLogined(*account_, this);
   for (kit::CDlgBase* panel : {loginPanel_.data(), loggedInPanel_.data()}) {
     panel->setGeometry(kPanelArea);

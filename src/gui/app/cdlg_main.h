@@ -176,7 +176,7 @@ class CDlgMain : public kit::CDlgBase {
   // it goes through. False unless it was done at once.
   bool SaveThen(std::function<void()> onSaved);
   void Notify(const QString& text);
-  // Before something drops the pages' edit (a profile change, exit): asks whether to save it and
+  // Before something drops the pages' edit (a profile change, exit, a login): asks whether to save it and
   // runs `goOn` after the save or at once when it is discarded; nothing when the user cancels.
   // Without an edit `goOn` runs at once.
   void KeepEditsThen(const std::function<void()>& goOn);
