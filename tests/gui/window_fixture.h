@@ -109,7 +109,8 @@ struct WindowFixture : ::testing::Test {
       asked.push_back(tip->text());
       if (!answer) return QTest::keyClick(tip, Qt::Key_Escape);
       for (kzgui::kit::SkinButton* button : tip->findChildren<kzgui::kit::SkinButton*>())
-        if (button->isVisible() && button->text() == kzgui::Tr(answer)) return QTest::mouseClick(button, Qt::LeftButton);
+        if (button->isVisible() && button->text() == kzgui::Tr(answer))
+          return QTest::mouseClick(button, Qt::LeftButton);
       ADD_FAILURE() << "no answer " << answer;
       tip->reject();
     });
