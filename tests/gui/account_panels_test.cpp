@@ -55,6 +55,13 @@ struct AccountPanels : kztest::WindowFixture {
   kzgui::CDlgUnlogin& Login() { return *static_cast<kzgui::CDlgUnlogin*>(window->LoginPanel()); }
   kzgui::CDlgLogined& LoggedIn() { return *static_cast<kzgui::CDlgLogined*>(window->LoggedInPanel()); }
   bool LoggedInShown() { return window->LoggedInPanel()->isVisible() && !window->LoginPanel()->isVisible(); }
+  // Logs in through the panel and waits for the logged-in panel.
+  void LogIn(const std::string& user, const std::string& password) {
+    Login().UserNameField()->setText(QString::fromStdString(user));
+    Login().PasswordField()->setText(QString::fromStdString(password));
+    Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  }
 };
 
 TEST_F(AccountPanels, SitInThePanelPlaceWithTheirControlsAtTheirRectangles) {
@@ -169,10 +176,7 @@ TEST_F(AccountPanels, ClosingWhileLoggedInSendsOneLastUpload) {
   StartService();
   ASSERT_TRUE(kztest::SignUp(service->Base(), "ivy", "secret1"));
   OpenWindow(service->Base());
-  Login().UserNameField()->setText("ivy");
-  Login().PasswordField()->setText("secret1");
-  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(LogIn("ivy", "secret1"));
   const std::string token = services->session.Snapshot().token;
   ASSERT_EQ(kz::cloud::GetServiceVersion("ivy", token, nullptr, service->Base()).version, 0);
   window.reset();  // the shutdown of the window
@@ -186,10 +190,7 @@ TEST_F(AccountPanels, StatusReportsOfTheMouseAreUploadedWhileTheReaderRuns) {
   StartService();
   ASSERT_TRUE(kztest::SignUp(service->Base(), "jack", "secret1"));
   OpenWindow(service->Base());
-  Login().UserNameField()->setText("jack");
-  Login().PasswordField()->setText("secret1");
-  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(LogIn("jack", "secret1"));
   const std::string token = services->session.Snapshot().token;
   // The reader, the writer and both sync threads at once: each report is stored and uploaded.
   window->DeviceTimerTick();
@@ -210,10 +211,7 @@ TEST_F(AccountPanels, AnEditStaysWhenTheAccountHoldsNewerDataUntilItIsSaved) {
   ASSERT_TRUE(kztest::SignUp(service->Base(), "kate", "secret1"));
   sync.pollInterval = std::chrono::milliseconds(100);
   OpenWindow(service->Base());
-  Login().UserNameField()->setText("kate");
-  Login().PasswordField()->setText("secret1");
-  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(LogIn("kate", "secret1"));
   const std::string token = services->session.Snapshot().token;
   // Another computer of kate's stores level 2 at 2400.
   kz::profile::ProfileSession& profiles = services->Profiles();
