@@ -771,5 +771,17 @@
         <source>名称</source>
         <translation>Name</translation>
     </message>
+    <message>
+        <source>保存更改？</source>
+        <translation>Save changes?</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>账户中有更新的数据，保存或放弃更改后同步</source>
+        <translation>Your account holds newer data. It is synced once your changes are saved or discarded.</translation>
+    </message>
 </context>
 </TS>

@@ -38,6 +38,7 @@ struct Computer {
   std::string shownUser;
   long long score = -1, level = -1;
   std::vector<int> reloads;
+  int downloadsHeld = 0;  // times the host was told an edit holds a download back
   std::vector<bool> busy;
   std::vector<std::string> opened;
   bool visible = true;
@@ -94,6 +95,7 @@ struct Computer {
       level = l;
     };
     host.pagesReloaded = [this](int profile) { reloads.push_back(profile); };
+    host.downloadHeld = [this] { ++downloadsHeld; };
     host.busy = [this](bool on) { busy.push_back(on); };
     host.openAddress = [this](const std::string& address) {
       opened.push_back(address);

@@ -116,6 +116,17 @@ struct SyncThreads : ::testing::Test {
     ASSERT_TRUE(service.server.Start());
   }
   void TearDown() override { kz::log::SetPath(""); }
+
+  // The service's copy of `user` becomes what the computer stores now.
+  void ServeRowsAsTheCopy(kztest::Computer& pc, const std::string& user) {
+    Json::Value document;
+    ASSERT_TRUE(kz::cloud::BuildSyncDocument(pc.Db(), user, document));
+    document["kz_user"]["user_name"] = user;
+    Json::Value reply;
+    reply["result"] = 100;
+    reply["data"] = document;
+    service.Set(service.getReply, Json::writeString(Json::StreamWriterBuilder(), reply));
+  }
 };
 
 TEST_F(SyncThreads, NothingIsSyncedForTheLocalUserOrWithoutAToken) {
@@ -141,13 +152,7 @@ TEST_F(SyncThreads, AnUploadSetsTheVersionAndOnlyAHigherServiceVersionDownloads)
   // The service's copy: level 2 at 2400.
   profiles.MouseSettings().SetLevelValue(1, 2400);
   ASSERT_TRUE(profiles.SaveAll());
-  Json::Value document;
-  ASSERT_TRUE(kz::cloud::BuildSyncDocument(pc.Db(), "alice", document));
-  document["kz_user"]["user_name"] = "alice";
-  Json::Value reply;
-  reply["result"] = 100;
-  reply["data"] = document;
-  service.Set(service.getReply, Json::writeString(Json::StreamWriterBuilder(), reply));
+  ServeRowsAsTheCopy(pc, "alice");
   profiles.MouseSettings().SetLevelValue(1, 1000);
   ASSERT_TRUE(profiles.SaveAll());
   const std::string fromService = [&] {
@@ -176,6 +181,45 @@ TEST_F(SyncThreads, AnUploadSetsTheVersionAndOnlyAHigherServiceVersionDownloads)
   ASSERT_TRUE(pc.PumpUntil([&] { return TraceHas(pc, DpiCommand(pc)); }));
   EXPECT_TRUE(pc.messages.empty());
   EXPECT_EQ(fromService, "1000");
+}
+
+// An edit on the pages is not replaced behind the user's back: the newer copy waits, the user is
+// told once (not at every poll), and it comes as soon as the pages agree with the store again.
+TEST_F(SyncThreads, AnEditHoldsThePollsDownloadBackUntilThePagesAgreeWithTheStore) {
+  kztest::Computer pc(service.server.Base(), Fast());
+  PretendLoggedIn(pc, "alice", "tok");
+  kz::profile::ProfileSession& profiles = pc.services->Profiles();
+  profiles.MouseSettings().SetLevelValue(1, 2400);  // the service's copy
+  ASSERT_TRUE(profiles.SaveAll());
+  ServeRowsAsTheCopy(pc, "alice");
+  profiles.MouseSettings().SetLevelValue(1, 1000);
+  ASSERT_TRUE(profiles.SaveAll());
+  profiles.MouseSettings().SetLevelValue(1, 5000);  // the edit, not saved
+  service.Set(service.versionReply, R"({"result":100,"data":"8"})");
+
+  pc.engine->Start();
+  ASSERT_TRUE(pc.PumpUntil([&] { return service.gets.load() >= 3; })) << "every poll fetches the copy again";
+  EXPECT_EQ(pc.downloadsHeld, 1);
+  EXPECT_EQ(profiles.MouseSettings().Settings().levels[1].value, 5000) << "the edit stays";
+  EXPECT_TRUE(profiles.Unsaved());
+  {
+    kz::store::Recordset row(pc.Db());
+    ASSERT_TRUE(kz::store::OpenProfileRow(row, 1, "alice"));
+    long long storedDpi2 = 0;
+    row.GetFieldValue("dpi_2", storedDpi2);
+    EXPECT_EQ(storedDpi2, 1000) << "the stored row is not replaced under the edit";
+  }
+  EXPECT_NE(pc.UserValue("sync_last"), 8);
+  EXPECT_TRUE(pc.reloads.empty());
+  EXPECT_TRUE(pc.messages.empty()) << "held back is not a failed download: nobody is logged out";
+  EXPECT_EQ(pc.Session().token, "tok");
+
+  // The edit undone by hand: the pages agree with the store and the copy comes.
+  profiles.MouseSettings().SetLevelValue(1, 1000);
+  ASSERT_TRUE(pc.PumpUntil([&] { return pc.UserValue("sync_last") == 8; }));
+  EXPECT_EQ(profiles.MouseSettings().Settings().levels[1].value, 2400);
+  EXPECT_EQ(pc.reloads, std::vector<int>{1});
+  EXPECT_FALSE(profiles.Unsaved());
 }
 
 TEST_F(SyncThreads, ARefusedPollLogsOutSilentlyUnlessTheUserJustWrote) {

@@ -11,12 +11,14 @@
 #include "base/notify.h"
 #include "cloud/account.h"
 #include "cloud/sync_api.h"
+#include "cloud/sync_document.h"
 #include "gui/app/gui_app.h"
 #include "gui/app/language.h"
 #include "gui/kit/cdlg_tip.h"
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/cloud/cdlg_unlogin.h"
 #include "device/status_report.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/kit/skin_button.h"
 #include "honor/honor.h"
 #include "service_process.h"
@@ -28,6 +30,7 @@ struct AccountPanels : kztest::WindowFixture {
   std::unique_ptr<kztest::ServiceProcess> service;
   std::vector<std::string> messages;
   std::vector<QUrl> opened;
+  kz::cloud::SyncOptions sync;  // the window's; OpenWindow sets the address
 
   void StartService() {
     service = std::make_unique<kztest::ServiceProcess>(xdg.root().path());
@@ -39,6 +42,7 @@ struct AccountPanels : kztest::WindowFixture {
     options.services = services.get();
     options.pages = kzgui::CDlgMain::DefaultPages();
     options.useTray = false;
+    options.sync = sync;
     options.sync.apiBase = base;
     options.openUrl = [this](const QUrl& url) {
       opened.push_back(url);
@@ -56,6 +60,13 @@ struct AccountPanels : kztest::WindowFixture {
   kzgui::CDlgUnlogin& Login() { return *static_cast<kzgui::CDlgUnlogin*>(window->LoginPanel()); }
   kzgui::CDlgLogined& LoggedIn() { return *static_cast<kzgui::CDlgLogined*>(window->LoggedInPanel()); }
   bool LoggedInShown() { return window->LoggedInPanel()->isVisible() && !window->LoginPanel()->isVisible(); }
+  // Logs in through the panel and waits for the logged-in panel.
+  void LogIn(const std::string& user, const std::string& password) {
+    Login().UserNameField()->setText(QString::fromStdString(user));
+    Login().PasswordField()->setText(QString::fromStdString(password));
+    Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  }
 };
 
 TEST_F(AccountPanels, SitInThePanelPlaceWithTheirControlsAtTheirRectangles) {
@@ -234,10 +245,7 @@ TEST_F(AccountPanels, ClosingWhileLoggedInSendsOneLastUpload) {
   StartService();
   ASSERT_TRUE(kztest::SignUp(service->Base(), "ivy", "secret1"));
   OpenWindow(service->Base());
-  Login().UserNameField()->setText("ivy");
-  Login().PasswordField()->setText("secret1");
-  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(LogIn("ivy", "secret1"));
   const std::string token = services->session.Snapshot().token;
   ASSERT_EQ(kz::cloud::GetServiceVersion("ivy", token, nullptr, service->Base()).version, 0);
   window.reset();  // the shutdown of the window
@@ -251,10 +259,7 @@ TEST_F(AccountPanels, StatusReportsOfTheMouseAreUploadedWhileTheReaderRuns) {
   StartService();
   ASSERT_TRUE(kztest::SignUp(service->Base(), "jack", "secret1"));
   OpenWindow(service->Base());
-  Login().UserNameField()->setText("jack");
-  Login().PasswordField()->setText("secret1");
-  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  ASSERT_NO_FATAL_FAILURE(LogIn("jack", "secret1"));
   const std::string token = services->session.Snapshot().token;
   // The reader, the writer and both sync threads at once: each report is stored and uploaded.
   window->DeviceTimerTick();
@@ -263,6 +268,82 @@ TEST_F(AccountPanels, StatusReportsOfTheMouseAreUploadedWhileTheReaderRuns) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return kz::cloud::GetServiceVersion("jack", token, nullptr, service->Base()).version >= 1; }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return services->session.Snapshot().syncLast >= 1; }, 20000));
+  EXPECT_TRUE(messages.empty());
+}
+
+// Newer data in the account while the user edits a page: the edit stays and the user is told
+// (once, though the version poll comes again and again); once the edit is saved the account's
+// data comes as usual.
+TEST_F(AccountPanels, AnEditStaysWhenTheAccountHoldsNewerDataUntilItIsSaved) {
+  KZ_NEED_SERVICE();
+  StartService();
+  ASSERT_TRUE(kztest::SignUp(service->Base(), "kate", "secret1"));
+  sync.pollInterval = std::chrono::milliseconds(100);
+  OpenWindow(service->Base());
+  ASSERT_NO_FATAL_FAILURE(LogIn("kate", "secret1"));
+  const std::string token = services->session.Snapshot().token;
+  // Another computer of kate's stores level 2 at 2400.
+  kz::profile::ProfileSession& profiles = services->Profiles();
+  profiles.MouseSettings().SetLevelValue(1, 2400);
+  ASSERT_TRUE(profiles.SaveAll());
+  std::string newer;
+  ASSERT_TRUE(kz::cloud::BuildSyncDocumentText(Db(), "kate", newer));
+  profiles.MouseSettings().SetLevelValue(1, 3200);
+  ASSERT_TRUE(profiles.SaveAll());
+  std::vector<QString> tips;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current(); tip && tip->isVisible()) {
+      tips.push_back(tip->text());
+      kzgui::kit::CDlgTIp::CloseOpen();
+    }
+  });
+  answer.start();
+
+  window->RunCommand(kzgui::CDlgMain::kFirstTab);
+  QTest::mouseClick(Settings().levelPlusButton(1), Qt::LeftButton);  // the edit: 3300
+  ASSERT_EQ(Settings().model().Settings().levels[1].value, 3300);
+  ASSERT_EQ(kz::cloud::PostDocument("kate", token, newer, nullptr, service->Base()).outcome,
+            kz::cloud::CallOutcome::kOk);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tips.empty(); }, 20000));
+  QTest::qWait(500);  // several polls more
+  EXPECT_EQ(tips, std::vector<QString>{"账户中有更新的数据，保存或放弃更改后同步"});
+  EXPECT_EQ(Settings().model().Settings().levels[1].value, 3300);
+  EXPECT_TRUE(profiles.Unsaved());
+  EXPECT_TRUE(window->Button(kzgui::CDlgMain::kSaveAll)->isChanged());
+
+  window->RunCommand(kzgui::CDlgMain::kSaveAll);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Settings().model().Settings().levels[1].value == 2400; }, 20000));
+  EXPECT_FALSE(profiles.Unsaved());
+  EXPECT_EQ(tips.size(), 1u);
+  EXPECT_TRUE(messages.empty());
+}
+
+// A login shows the account's profiles instead of the pages: an edit on them is asked about first.
+TEST_F(AccountPanels, ALoginAsksFirstWhetherAnEditIsSaved) {
+  KZ_NEED_SERVICE();
+  StartService();
+  ASSERT_TRUE(kztest::SignUp(service->Base(), "lena", "secret1"));
+  OpenWindow(service->Base());
+  window->RunCommand(kzgui::CDlgMain::kFirstTab);
+  QTest::mouseClick(Settings().levelPlusButton(1), Qt::LeftButton);  // level 2: 3300
+  Login().UserNameField()->setText("lena");
+  Login().PasswordField()->setText("secret1");
+
+  AnswerTips("取消");
+  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+  EXPECT_EQ(asked, std::vector<QString>{"保存更改？"});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no login under way";
+  EXPECT_TRUE(services->session.Snapshot().token.empty());
+  EXPECT_EQ(Settings().model().Settings().levels[1].value, 3300);
+
+  AnswerTips("保存");
+  Login().RunCommand(kzgui::CDlgUnlogin::kLogin);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedInShown(); }, 20000));
+  EXPECT_EQ(StoredDpi2(1, "CommonUser"), 3300) << "saved for the user it was made for";
+  EXPECT_EQ(Settings().model().Settings().levels[1].value, 3200) << "lena's profile";
+  EXPECT_FALSE(services->Profiles().Unsaved());
   EXPECT_TRUE(messages.empty());
 }
 

@@ -39,6 +39,14 @@ TEST(KitLookTest, ButtonStatesLookDifferent) {
     EXPECT_NE(normal, pressed) << id;
     EXPECT_NE(normal, disabled) << id;
     EXPECT_NE(highlighted, pressed) << id;
+    // The changed mark shows on the plain face and on the highlighted one (the active profile).
+    button.setEnabled(true);
+    button.setChanged(true);
+    EXPECT_NE(normal, button.grab().toImage()) << id << " changed";
+    button.setHighlighted(true);
+    EXPECT_NE(highlighted, button.grab().toImage()) << id << " changed and highlighted";
+    button.setChanged(false);
+    EXPECT_EQ(highlighted, button.grab().toImage()) << id << " the mark goes";
   }
 
   kit::ToggleButton toggle(QStringLiteral("开启"));

@@ -19,6 +19,8 @@
 #include "gui/app/cdlg_main.h"
 #include "gui/app/qt_dispatcher.h"
 #include "gui/kit/cdlg_tip.h"
+#include "gui/kit/skin_button.h"
+#include "gui/kit/tr.h"
 #include "gui/settings/cdlg_light.h"
 #include "gui/settings/cdlg_msetting.h"
 #include "store/schema.h"
@@ -55,6 +57,7 @@ struct WindowFixture : ::testing::Test {
   }
 
   void TearDown() override {
+    answerer_.reset();
     window.reset();
     services.reset();
     kz::log::SetPath("");
@@ -95,10 +98,41 @@ struct WindowFixture : ::testing::Test {
   kzgui::CDlgMSetting& Settings() { return *qobject_cast<kzgui::CDlgMSetting*>(window->Page(0)); }
   kzgui::CDlgLight& Lights() { return *qobject_cast<kzgui::CDlgLight*>(window->Page(2)); }
 
+  // Answers every message tip from now on with its button captioned `answer` (Escape for
+  // nullptr) and keeps the tips' texts in `asked`.
+  void AnswerTips(const char* answer) {
+    answerer_ = std::make_unique<QTimer>();
+    answerer_->setInterval(5);
+    QObject::connect(answerer_.get(), &QTimer::timeout, [this, answer] {
+      kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current();
+      if (!tip || !tip->isVisible()) return;
+      asked.push_back(tip->text());
+      if (!answer) return QTest::keyClick(tip, Qt::Key_Escape);
+      for (kzgui::kit::SkinButton* button : tip->findChildren<kzgui::kit::SkinButton*>())
+        if (button->isVisible() && button->text() == kzgui::Tr(answer))
+          return QTest::mouseClick(button, Qt::LeftButton);
+      ADD_FAILURE() << "no answer " << answer;
+      tip->reject();
+    });
+    answerer_->start();
+  }
+  std::vector<QString> asked;
+
+  // Level 2's DPI in the profile's row (0 without a row).
+  int StoredDpi2(int profile, const std::string& user = "CommonUser") {
+    kz::store::Recordset row(Db());
+    int value = 0;
+    if (kz::store::OpenProfileRow(row, profile, user) && row.GetRecordCount() == 1) row.GetFieldValue("dpi_2", value);
+    return value;
+  }
+
   bool Logged(const std::string& message) {
     auto messages = kztest::LogMessages(LogPath());
     return std::find(messages.begin(), messages.end(), message) != messages.end();
   }
+
+ private:
+  std::unique_ptr<QTimer> answerer_;
 };
 
 }  // namespace kztest

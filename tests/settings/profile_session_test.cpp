@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "base/session.h"
 #include "device/status_report.h"
@@ -178,6 +180,98 @@ TEST_F(ProfileSessionTest, AWindowWithoutTheButtonPageNeitherStoresNorSendsButto
   EXPECT_EQ(Number("select count(*) from main2 where btn3_keycode is null"), 1);
   ASSERT_TRUE(window.FactoryReset({}));
   EXPECT_EQ(Sends().size(), 3u) << "settings and lights";
+}
+
+// Whether the pages hold an edit the profile's row does not have, after each way the pages and
+// the row come to differ or agree again. Every case starts from a stored row that is not the
+// factory one (level 1 at 400 DPI).
+TEST_F(ProfileSessionTest, UnsavedTellsWhenThePagesDifferFromTheStoredRow) {
+  struct Case {
+    const char* what;
+    std::function<void(ProfileSession&)> steps;
+    std::array<bool, 3> unsaved;  // mouse settings, buttons, lighting
+  };
+  auto editDpi = [](ProfileSession& p) { p.MouseSettings().SetLevelValue(1, 1000); };
+  const Case cases[] = {
+      {"a DPI edit", editDpi, {true, false, false}},
+      {"an edit undone by hand",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         p.MouseSettings().SetLevelValue(1, 3200);
+       },
+       {false, false, false}},
+      {"a button and a light edit",
+       [](ProfileSession& p) {
+         ASSERT_TRUE(p.Buttons().SetSingleKey(4, 0x41, 0));
+         p.Lighting().ToggleOn();
+       },
+       {false, true, true}},
+      {"an edit saved",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         ASSERT_TRUE(p.SaveAll());
+       },
+       {false, false, false}},
+      {"an edit saved on its page only",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         p.Lighting().ToggleOn();
+         ASSERT_TRUE(p.Save({kLightingSlot}));
+       },
+       {true, false, false}},
+      {"an edit whose save failed",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         ASSERT_TRUE(db_.Execute("create trigger refuse before update on main2 begin select raise(abort, 'no'); end"));
+         EXPECT_FALSE(p.SaveAll());
+         ASSERT_TRUE(db_.Execute("drop trigger refuse"));
+       },
+       {true, false, false}},
+      {"an edit dropped by loading the row again",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         p.LoadAll();
+       },
+       {false, false, false}},
+      {"an edit dropped by selecting a profile without a row",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         ASSERT_TRUE(p.SelectProfile(2));
+       },
+       {false, false, false}},
+      {"factory values not stored", [](ProfileSession& p) { p.ResetAll(); }, {true, false, false}},
+      {"a factory reset",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         ASSERT_TRUE(p.FactoryReset({}));
+       },
+       {false, false, false}},
+      {"an edit under a current status report, which stores the pages",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         ASSERT_TRUE(p.Buttons().SetSingleKey(4, 0x41, 0));
+         ASSERT_TRUE(p.ApplyStatusReport(Report()));
+       },
+       {false, false, false}},
+      {"an edit under a report read before a switch, which stores no page",
+       [&](ProfileSession& p) {
+         editDpi(p);
+         ASSERT_TRUE(p.ApplyStatusReports({{Report(), false}}));
+       },
+       {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(profiles_.SelectProfile(1));
+    profiles_.ResetAll();
+    profiles_.MouseSettings().SetLevelValue(0, 400);
+    ASSERT_TRUE(profiles_.SaveAll());
+    ASSERT_FALSE(profiles_.Unsaved());
+    c.steps(profiles_);
+    for (int slot : {kMouseSettingsSlot, kButtonSlot, kLightingSlot})
+      EXPECT_EQ(profiles_.Unsaved(slot), c.unsaved[static_cast<size_t>(slot)]) << "slot " << slot;
+    EXPECT_EQ(profiles_.Unsaved(), c.unsaved[0] || c.unsaved[1] || c.unsaved[2]);
+  }
 }
 
 }  // namespace

@@ -79,12 +79,27 @@ void SyncEngine::RunWorker(std::function<void(Transfer& transfer)> work) {
 
 bool SyncEngine::TokenIs(const std::string& token) const { return services_.session.Snapshot().token == token; }
 
+bool SyncEngine::EditsHoldDownload() {
+  if (!services_.Profiles().Unsaved()) {
+    downloadHeldTold_ = false;
+    return false;
+  }
+  if (!downloadHeldTold_) {
+    Log("download held back: the pages hold an edit");
+    if (host_.downloadHeld) host_.downloadHeld();
+  }
+  downloadHeldTold_ = true;
+  return true;
+}
+
 bool SyncEngine::DownloadStep(const std::string& userName, const std::string& token, Transfer& transfer,
-                              bool* loggedOut) {
+                              bool* loggedOut, bool keepEdits) {
   DownloadAnswer answer = GetDocument(userName, token, &transfer, options_.apiBase);
   bool applied = false;
   owner_.Call([&] {
     if (!TokenIs(token)) return;
+    // Looked at where the copy would be applied: an edit made while it was on its way counts.
+    if (keepEdits && answer.outcome == CallOutcome::kOk && EditsHoldDownload()) return;
     std::string problem = answer.outcome == CallOutcome::kNoConnection ? "no connection" : "refused";
     if (answer.outcome == CallOutcome::kOk) {
       int profile = services_.Profiles().ActiveProfile();
@@ -104,8 +119,9 @@ bool SyncEngine::DownloadStep(const std::string& userName, const std::string& to
 }
 
 bool SyncEngine::DownloadAndRefresh(const std::string& userName, const std::string& token, long long version,
-                                    Transfer& transfer, bool* loggedOut, std::function<void(bool)> written) {
-  if (!DownloadStep(userName, token, transfer, loggedOut)) return false;
+                                    Transfer& transfer, bool* loggedOut, std::function<void(bool)> written,
+                                    bool keepEdits) {
+  if (!DownloadStep(userName, token, transfer, loggedOut, keepEdits)) return false;
   bool refreshed = false;
   owner_.Call([&] {
     if (!TokenIs(token)) return;
@@ -234,7 +250,8 @@ void SyncEngine::PollOnce() {
   }
   if (values.syncLast >= answer.version) return;
   bool loggedOut = false;
-  if (!DownloadAndRefresh(values.userName, values.token, answer.version, pollTransfer_, &loggedOut) && loggedOut)
+  if (!DownloadAndRefresh(values.userName, values.token, answer.version, pollTransfer_, &loggedOut, {}, true) &&
+      loggedOut)
     ForcedLogOut(values.token, true);
 }
 

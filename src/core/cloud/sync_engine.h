@@ -49,6 +49,9 @@ struct AccountHost {
   std::function<void(const std::string& userName, long long score, long long level)> showLoggedInPage;
   // The pages were reloaded from the store for this profile (select its button, redraw).
   std::function<void(int profile)> pagesReloaded;
+  // The service holds newer data, which waits while the pages hold an edit (told once for each
+  // time the edit holds a download back).
+  std::function<void()> downloadHeld;
   // A login or page request is under way (wait cursor) or has answered.
   std::function<void(bool busy)> busy;
   // Opens a page address of the service in the browser.
@@ -88,15 +91,19 @@ class SyncEngine {
   // transaction) and the active profile taken from it. On any failure "同步数据失败，请退出重新登录"
   // is shown, the token emptied and the login page shown, unless `token` is no longer the session's
   // (the user logged out or in again meanwhile: then nothing is touched). False on failure.
-  // `loggedOut` (when given) tells whether this step logged the user out.
+  // `loggedOut` (when given) tells whether this step logged the user out. With `keepEdits`, a copy
+  // that arrives while the pages hold an edit is not applied (false, nobody logged out): the
+  // host's downloadHeld is told, and a later download brings it once the edit is saved or dropped.
   bool DownloadStep(const std::string& userName, const std::string& token, Transfer& transfer,
-                    bool* loggedOut = nullptr);
+                    bool* loggedOut = nullptr, bool keepEdits = false);
   // A worker thread: the download step and, when it applied the copy and `token` is still the
   // session's, on the owning thread: `version` stored as the user's sync_last (and the session's)
   // and RefreshAfterDownload. What a version poll, a login and kzmousectl's download all do.
-  // False when nothing was refreshed; `written` as for RefreshAfterDownload.
+  // False when nothing was refreshed; `written` as for RefreshAfterDownload, `keepEdits` as for
+  // DownloadStep (the version poll's: a login's and kzmousectl's replace what the pages hold).
   bool DownloadAndRefresh(const std::string& userName, const std::string& token, long long version,
-                          Transfer& transfer, bool* loggedOut = nullptr, std::function<void(bool ok)> written = {});
+                          Transfer& transfer, bool* loggedOut = nullptr, std::function<void(bool ok)> written = {},
+                          bool keepEdits = false);
   // Owning thread: select the active profile (reload all pages), store them, then write every
   // page to the mouse between "Start Write Data " and "Write Data Complete". `written` (optional)
   // gets whether the mouse took them.
@@ -136,6 +143,9 @@ class SyncEngine {
   void UploadOnce();
   void PollOnce();
   bool TokenIs(const std::string& token) const;
+  // Owning thread: the pages hold an edit a download would replace; the host hears of it once
+  // for each edit that holds downloads back.
+  bool EditsHoldDownload();
   // Owning thread: the data version both sides now hold, in the user's row and the session.
   void RememberSyncVersion(const std::string& userName, long long version);
 
@@ -161,6 +171,7 @@ class SyncEngine {
   std::list<Worker> workers_;
   bool started_ = false;
   bool shutDown_ = false;
+  bool downloadHeldTold_ = false;  // owning thread
 };
 
 }  // namespace kz::cloud

@@ -15,7 +15,9 @@ ProfileSession::ProfileSession(store::Database& db, Session& session,
       options_(options),
       mouse_(db, std::move(pointer)),
       buttons_(db),
-      lights_(db) {}
+      lights_(db) {
+  for (int slot : {kMouseSettingsSlot, kButtonSlot, kLightingSlot}) NoteStored(slot);
+}
 
 void ProfileSession::SetActiveProfile(int profile) {
   owner_.Check("profile session");
@@ -48,7 +50,7 @@ settings::LoadResult ProfileSession::LoadAll() {
   std::string reason;
   // Each page reads the same row, so they agree on whether it is there; a page whose read failed
   // keeps what it shows rather than pass factory values off as the stored ones.
-  auto take = [&](LoadResult page, auto reset) {
+  auto take = [&](int slot, LoadResult page, auto reset) {
     if (page == LoadResult::kNoRow) {
       reset();
       if (result == LoadResult::kLoaded) result = LoadResult::kNoRow;
@@ -56,10 +58,13 @@ settings::LoadResult ProfileSession::LoadAll() {
       reason = db_.GetLastErrorString();  // the first failure's; later reads may overwrite it
       result = LoadResult::kFailed;
     }
+    // A page without a row shows the factory values a save would store; one whose read failed
+    // still differs from the row in whatever way it did.
+    if (page != LoadResult::kFailed) NoteStored(slot);
   };
-  take(mouse_.Load(key), [this] { mouse_.ResetToDefaults(); });
-  if (options_.buttonPage) take(buttons_.Load(key), [this] { buttons_.ResetToDefaults(); });
-  take(lights_.Load(key), [this] { lights_.ResetToDefaults(); });
+  take(kMouseSettingsSlot, mouse_.Load(key), [this] { mouse_.ResetToDefaults(); });
+  if (options_.buttonPage) take(kButtonSlot, buttons_.Load(key), [this] { buttons_.ResetToDefaults(); });
+  take(kLightingSlot, lights_.Load(key), [this] { lights_.ResetToDefaults(); });
   for (SlotModel* model : slotModels_)
     if (model) model->LoadFromStore(db_, key.user);
   if (result == LoadResult::kFailed) {
@@ -90,8 +95,10 @@ bool ProfileSession::Save(const std::vector<int>& slots) {
   }
   ok = ok && transaction.Commit();
   if (ok)
-    for (int slot : slots)
+    for (int slot : slots) {
+      NoteStored(slot);
       if (SlotModel* model = SlotModelAt(slot)) model->Stored();
+    }
   if (!ok) Log("save profile %d of %s failed: %s", key.profile, key.user.c_str(), db_.GetLastErrorString().c_str());
   return ok;
 }
@@ -103,6 +110,23 @@ void ProfileSession::ResetAll() {
   lights_.ResetToDefaults();
   for (SlotModel* model : slotModels_)
     if (model) model->ResetToDefaults();
+}
+
+void ProfileSession::NoteStored(int slot) {
+  if (slot == kMouseSettingsSlot) stored_.mouse = mouse_.Settings();
+  if (slot == kButtonSlot) stored_.buttons = buttons_.Slots();
+  if (slot == kLightingSlot) stored_.lights = lights_.Lights();
+}
+
+bool ProfileSession::Unsaved(int slot) const {
+  if (slot == kMouseSettingsSlot) return stored_.mouse != mouse_.Settings();
+  if (slot == kButtonSlot) return options_.buttonPage && stored_.buttons != buttons_.Slots();
+  if (slot == kLightingSlot) return stored_.lights != lights_.Lights();
+  return false;
+}
+
+bool ProfileSession::Unsaved() const {
+  return Unsaved(kMouseSettingsSlot) || Unsaved(kButtonSlot) || Unsaved(kLightingSlot);
 }
 
 device::WriteSequence ProfileSession::SlotWrite(int slot) const {

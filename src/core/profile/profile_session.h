@@ -89,6 +89,15 @@ class ProfileSession {
   // Factory values on every page.
   void ResetAll();
 
+  // The page of `slot` (mouse settings, buttons or lighting) holds values other than those last
+  // loaded from or saved to the active profile's row: an edit the store does not have yet. Values
+  // are compared, so an edit undone by hand is none. A current status report stores the pages with
+  // the mouse's state over them (the mouse is the truth for what it reports), so it leaves no edit
+  // behind unless that store fails. The user's own slot models are not edits of the profile.
+  bool Unsaved(int slot) const;
+  // Any page of the profile.
+  bool Unsaved() const;
+
   // What slot `slot` sends to the mouse (empty for a slot without device settings).
   device::WriteSequence SlotWrite(int slot) const;
   // Sends the slots in the order given, stopping at the first refusal (apply).
@@ -131,6 +140,8 @@ class ProfileSession {
   bool Holds(DevicePart part, const std::vector<std::string>& commands) const;
   void NoteMouseState(const device::StatusReport& report);
   void Submit(device::WriteSequence sequence, const PartCommands& carried, Done done);
+  // The page of `slot` now holds what the profile's row holds.
+  void NoteStored(int slot);
 
   store::Database& db_;
   Session& session_;
@@ -140,6 +151,13 @@ class ProfileSession {
   settings::ButtonModel buttons_;
   settings::LightingModel lights_;
   int activeProfile_ = 1;
+  // What the profile's row holds, page by page, as of the last load or save.
+  struct StoredPages {
+    settings::MouseSettings mouse;
+    settings::ButtonSlots buttons;
+    settings::LightSettings lights;
+  };
+  StoredPages stored_;
   std::shared_ptr<PartCommands> held_ = std::make_shared<PartCommands>();
   std::array<SlotModel*, kSlotCount> slotModels_{};
   ThreadOwner owner_;

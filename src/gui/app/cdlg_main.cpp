@@ -29,6 +29,7 @@
 #include "gui/cloud/cdlg_unlogin.h"
 #include "gui/honor/cdlg_achi.h"
 #include "gui/honor/cdlg_achi2.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/kit/skin_button.h"
 #include "gui/macro/cdlg_marco_manager.h"
 #include "macro/macro_sets.h"
@@ -88,6 +89,7 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
 
   CreateTray(options.useTray);
   sync_->Start();
+  qApp->installEventFilter(this);
 }
 
 CDlgMain::~CDlgMain() { Shutdown(); }
@@ -134,6 +136,17 @@ kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
     loginPanel_->hide();
     loggedInPanel_->show();
   };
+  host.downloadHeld = [this] {
+    // Told outside the sync engine's hand-over, so no thread waits while the tip is open.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+      if (alive.expired()) return;
+      // An open question keeps its own text; the tray tells it then.
+      const QString text = QStringLiteral("账户中有更新的数据，保存或放弃更改后同步");
+      if (kit::CDlgTIp::Current()) Notify(text);
+      else MessageTip(text);
+    });
+  };
   host.pagesReloaded = [this](int profile) {
     for (int id = kFirstProfile; id <= kLastProfile; ++id)
       Button(id)->setHighlighted(id == kFirstProfile - 1 + profile);
@@ -153,7 +166,9 @@ void CDlgMain::CreatePanels(const Options& options) {
       services_, kz::cloud::SyncEvents{uploadQuit_, uploadRequest_, userAction_, pollQuit_}, MakeAccountHost(options),
       options.sync);
   account_ = std::make_unique<kz::cloud::Account>(*sync_);
-  loginPanel_ = new CDlgUnlogin(*account_, this);
+  auto* login = new CDlgUnlogin(*account_, this);
+  login->SetBeforeLogin([this](const std::function<void()>& go) { KeepEditsThen(go); });
+  loginPanel_ = login;
   loggedInPanel_ = new CDlgLogined(*account_, this);
   for (kit::CDlgBase* panel : {loginPanel_.data(), loggedInPanel_.data()}) {
     panel->setGeometry(kPanelArea);
@@ -228,7 +243,7 @@ void CDlgMain::RunCommand(int id) {
   } else if (id == kHide) {
     HideToTray();
   } else if (id == kQuit || id == kQuit2 || id == kTrayExit) {
-    emit quitRequested();
+    KeepEditsThen([this] { emit quitRequested(); });
   } else if (id == kFactoryReset) {
     if (MessageTip("确认恢复出厂设置吗？") == 1) ResetToDefaults();
   } else if (id == kApply) {
@@ -251,11 +266,45 @@ void CDlgMain::SelectTab(int slot) {
 }
 
 void CDlgMain::SelectProfile(int profile) {
-  std::weak_ptr<bool> alive = alive_;
-  const bool switched = switcher_.Switch(profile, [this, alive](bool ok) {
-    if (!alive.expired() && !ok) Notify(QStringLiteral("失败，设备可能未接入电脑!"));
+  KeepEditsThen([this, profile] {
+    std::weak_ptr<bool> alive = alive_;
+    const bool switched = switcher_.Switch(profile, [this, alive](bool ok) {
+      if (!alive.expired() && !ok) Notify(QStringLiteral("失败，设备可能未接入电脑!"));
+    });
+    if (switched) ShowActiveProfile();
   });
-  if (switched) ShowActiveProfile();
+}
+
+void CDlgMain::KeepEditsThen(const std::function<void()>& goOn) {
+  if (!session_.Unsaved()) {
+    goOn();
+    return;
+  }
+  // A tip already open (kReplaced) is no answer either: the edit stays.
+  const int answer = kit::CDlgTIp::Ask(this, "保存更改？", {{"保存", kSaveEdits}, {"放弃", kDiscardEdits},
+                                                           {"取消", kit::CDlgTIp::kClosed}});
+  if (answer == kSaveEdits) SaveThen(goOn);
+  else if (answer == kDiscardEdits) goOn();
+}
+
+void CDlgMain::ShowUnsaved() {
+  unsavedCheckQueued_ = false;
+  const bool unsaved = session_.Unsaved();
+  for (int id = kFirstProfile; id <= kLastProfile; ++id)
+    Button(id)->setChanged(unsaved && id == kFirstProfile - 1 + session_.ActiveProfile());
+  Button(kApply)->setChanged(unsaved);
+  Button(kSaveAll)->setChanged(unsaved);
+}
+
+bool CDlgMain::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (!unsavedCheckQueued_ &&
+      (type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease || type == QEvent::Wheel)) {
+    // After the page has taken the input.
+    unsavedCheckQueued_ = true;
+    QTimer::singleShot(0, this, &CDlgMain::ShowUnsaved);
+  }
+  return kit::CDlgBase::eventFilter(watched, event);
 }
 
 void CDlgMain::ShowActiveProfile() {
@@ -291,6 +340,7 @@ bool CDlgMain::SaveThen(std::function<void()> onSaved) {
 void CDlgMain::RefreshPages() {
   for (auto& page : pages_)
     if (page) page->Refresh();
+  ShowUnsaved();
 }
 
 void CDlgMain::SwapPages(int hide, int show) {
@@ -422,8 +472,14 @@ void CDlgMain::ReportsTaken(bool saved, int reports) {
 }
 
 void CDlgMain::closeEvent(QCloseEvent* event) {
-  event->accept();
-  emit quitRequested();
+  if (!session_.Unsaved()) {
+    event->accept();
+    emit quitRequested();
+    return;
+  }
+  // The window stays until the program ends, and for good when the user cancels.
+  event->ignore();
+  KeepEditsThen([this] { emit quitRequested(); });
 }
 
 void CDlgMain::Shutdown() {

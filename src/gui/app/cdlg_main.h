@@ -64,6 +64,9 @@ class CDlgMain : public kit::CDlgBase {
   static constexpr int kStatisticsSlot = 5;
   // How long closing waits for another program's lock, for the saves that waited for it.
   static constexpr int kClosingBusyTimeoutMs = 1000;
+  // Answers of the question asked before a profile change, exit or login drops an edit
+  // (cancelling is the tip's kClosed).
+  enum EditAnswer { kSaveEdits = 10, kDiscardEdits = 11 };
 
   // Makes a page for a slot over the services' models; an empty function leaves the slot empty.
   using PageFactory = std::function<kit::CDlgBase*(QWidget* parent, kz::app::Services& services)>;
@@ -173,6 +176,14 @@ class CDlgMain : public kit::CDlgBase {
   // it goes through. False unless it was done at once.
   bool SaveThen(std::function<void()> onSaved);
   void Notify(const QString& text);
+  // Before something drops the pages' edit (a profile change, exit, a login): asks whether to
+  // save it and runs `goOn` after the save or at once when it is discarded; nothing when the user
+  // cancels. Without an edit `goOn` runs at once.
+  void KeepEditsThen(const std::function<void()>& goOn);
+  // The active profile's button, Apply and Save show whether the pages hold an edit.
+  void ShowUnsaved();
+  // User input anywhere in the program may have edited a page: the marks are looked at again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   kz::app::Services& services_;
   kz::profile::ProfileSession& session_;
@@ -181,6 +192,7 @@ class CDlgMain : public kit::CDlgBase {
   // Results of the writer thread may come back after the window is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool lastReportSaved_ = true;
+  bool unsavedCheckQueued_ = false;
   kz::store::RetryLater storeRetry_;
   std::array<kit::SkinButton*, kButtonCount> buttons_{};
   std::array<QPointer<kit::CDlgBase>, kSlotCount> pages_{};

@@ -92,7 +92,9 @@ kit::SkinButton* CDlgUnlogin::Button(int command) const {
 
 void CDlgUnlogin::RunCommand(int command) {
   if (command == kLogin) {
-    account_.Login(userName_->text().toStdString(), password_->text().toStdString());
+    auto login = [this] { account_.Login(userName_->text().toStdString(), password_->text().toStdString()); };
+    if (beforeLogin_) beforeLogin_(login);
+    else login();
   } else if (command == kRegister) {
     account_.OpenServicePage(kz::cloud::kRegisterUrlPath, kz::cloud::text::kNoRegisterLink);
   } else if (command == kForget) {

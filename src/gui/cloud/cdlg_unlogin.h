@@ -4,6 +4,7 @@
 // requests run off the window thread (the account's workers); the window shows the wait cursor
 // meanwhile, and a second Login before the first has answered is ignored.
 #include <QTimer>
+#include <functional>
 
 #include "gui/cloud/account_panel.h"
 
@@ -37,6 +38,10 @@ class CDlgUnlogin : public AccountPanel {
   bool AutoLoginPending() const { return autoLogin_.isActive(); }
 
   void RunCommand(int command);
+  // Gets the login a click asked for and runs it, or drops it: a login shows the account's
+  // profiles, so the window first asks whether an edit of the pages is to be saved.
+  using BeforeLogin = std::function<void(const std::function<void()>& login)>;
+  void SetBeforeLogin(BeforeLogin beforeLogin) { beforeLogin_ = std::move(beforeLogin); }
   // The automatic login: the remembered user and stored password into the fields, then Login.
   void AutoLogin();
 
@@ -50,6 +55,7 @@ class CDlgUnlogin : public AccountPanel {
   kit::SkinButton* register_;
   kit::SkinButton* forget_;
   QTimer autoLogin_;
+  BeforeLogin beforeLogin_;
 };
 
 }  // namespace kzgui

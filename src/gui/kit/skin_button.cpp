@@ -41,6 +41,12 @@ Theme::CaptionFit SkinButton::Caption() const {
   return Theme::FitCaption(rect(), text(), CaptionPixels(look_), look_ == Look::Tab && isChecked());
 }
 
+void SkinButton::setChanged(bool on) {
+  if (changed_ == on) return;
+  changed_ = on;
+  update();
+}
+
 void SkinButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   Theme::FaceState state;
@@ -66,6 +72,13 @@ void SkinButton::paintEvent(QPaintEvent*) {
   if (state.pressed) textRect.translate(0, 1);
   Theme::PaintCaption(painter, textRect, text(), CaptionPixels(look_), caption,
                       look_ == Look::Tab && state.highlighted);
+  if (changed_) {
+    // Ringed in the window's colour so that it stands out on a highlighted face as well.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::Window(), 1.5));
+    painter.setBrush(Theme::AccentLight());
+    painter.drawEllipse(QPointF(r.right() - 7, r.top() + 7), 4, 4);
+  }
 }
 
 }  // namespace kzgui::kit

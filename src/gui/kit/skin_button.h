@@ -21,6 +21,9 @@ class SkinButton : public QAbstractButton {
   Look look() const { return look_; }
   bool isHighlighted() const { return isChecked(); }
   void setHighlighted(bool on) { setChecked(on); }
+  // Changed: what the button acts on holds an edit not saved yet (a dot in the top right corner).
+  bool isChanged() const { return changed_; }
+  void setChanged(bool on);
 
   QSize sizeHint() const override;
   // How the caption is set on the face now (font, lines, whether it was cut).
@@ -32,6 +35,7 @@ class SkinButton : public QAbstractButton {
 
  private:
   Look look_;
+  bool changed_ = false;
 };
 
 }  // namespace kzgui::kit
