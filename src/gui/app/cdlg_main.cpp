@@ -11,7 +11,6 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +23,7 @@
 #include "gui/app/app_icon.h"
 #include "gui/app/main_window_layout.h"
 #include "gui/app/tray_menu.h"
+#include "gui/app/tray_presence.h"
 #include "gui/buttons/cdlg_button.h"
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/cloud/cdlg_unlogin.h"
@@ -85,7 +85,7 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
   connect(countersTimer_, &QTimer::timeout, this, &CDlgMain::CountersTimerTick);
   countersTimer_->start(kCountersTimerMs);
 
-  CreateTray(options.useTray);
+  CreateTray(options);
   sync_->Start();
 }
 
@@ -160,7 +160,7 @@ void CDlgMain::CreatePanels(const Options& options) {
   }
 }
 
-void CDlgMain::CreateTray(bool showIcon) {
+void CDlgMain::CreateTray(const Options& options) {
   trayMenu_ = new TrayMenu([this] { return session_.ActiveProfile(); }, ChosenLanguage(services_.values.dataDir, services_.options.language), this);
   connect(trayMenu_, &TrayMenu::languageChosen, this, [this](Language language) {
     // The window's texts are made once; the chosen language shows from the next start.
@@ -169,22 +169,15 @@ void CDlgMain::CreateTray(bool showIcon) {
   connect(trayMenu_, &TrayMenu::openChosen, this, [this] { RunCommand(kTrayOpen); });
   connect(trayMenu_, &TrayMenu::exitChosen, this, [this] { RunCommand(kTrayExit); });
   connect(trayMenu_, &TrayMenu::profileChosen, this, &CDlgMain::SelectProfile);
-  // Qt shows the icon through the desktop's StatusNotifier host where one runs, else in an X11
-  // tray; with neither, hiding minimises instead.
-  if (!showIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  tray_ = new QSystemTrayIcon(AppIcon(), this);
-  tray_->setToolTip("KZ Mouse");
-  tray_->setContextMenu(trayMenu_);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) Restore();
-  });
-  tray_->show();
+  // Made whether or not a tray runs yet: at login the tray often starts after the program.
+  if (!options.useTray) return;
+  tray_ = new TrayPresence(trayMenu_, AppIcon(), QStringLiteral("KZ Mouse"), options.trayBus, this);
+  connect(tray_, &TrayPresence::activated, this, &CDlgMain::Restore);
 }
 
 void CDlgMain::Notify(const QString& text) {
   lastNotification_ = text;
-  if (tray_ && tray_->isVisible() && QSystemTrayIcon::supportsMessages())
-    tray_->showMessage(QStringLiteral("KZ Mouse"), Tr(text), AppIcon(), 3000);
+  if (tray_) tray_->ShowMessage(QStringLiteral("KZ Mouse"), Tr(text));
 }
 
 void CDlgMain::StartDevice() {
@@ -353,7 +346,7 @@ void CDlgMain::ShowPanel() {
 }
 
 void CDlgMain::HideToTray() {
-  if (!tray_) {
+  if (!tray_ || !tray_->Shown()) {
     showMinimized();  // no tray to come back from: the task bar has to do
     return;
   }
@@ -428,7 +421,7 @@ void CDlgMain::closeEvent(QCloseEvent* event) {
 void CDlgMain::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (tray_) tray_->hide();
+  if (tray_) tray_->Withdraw();
   if (device_) device_->Stop();
   switcher_.SetReportsTaken({});  // reports still queued are let go with the window
   // Closing may wait a moment: a save still waiting for another program's lock gets a last try

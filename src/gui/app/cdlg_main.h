@@ -22,7 +22,6 @@
 #include "store/retry_later.h"
 
 class QSocketNotifier;
-class QSystemTrayIcon;
 class QTimer;
 class QUrl;
 
@@ -43,6 +42,7 @@ namespace kit {
 class SkinButton;
 }
 class TrayMenu;
+class TrayPresence;
 
 class CDlgMain : public kit::CDlgBase {
   Q_OBJECT
@@ -71,6 +71,8 @@ class CDlgMain : public kit::CDlgBase {
     kz::app::Services* services = nullptr;  // required; outlives the window
     std::array<PageFactory, kSlotCount> pages;  // defaults: see DefaultPages()
     bool useTray = true;
+    // The bus whose StatusNotifierWatcher may show the tray icon; empty: the session bus.
+    QString trayBus;
     // The account and sync threads: the service's address and the threads' timing.
     kz::cloud::SyncOptions sync;
     // Opens a page of the service in the browser; empty: QDesktopServices.
@@ -106,7 +108,8 @@ class CDlgMain : public kit::CDlgBase {
   QWidget* LoggedInPanel() const { return loggedInPanel_; }
   kz::cloud::Account& Account() { return *account_; }
   kz::cloud::SyncEngine& Sync() { return *sync_; }
-  QSystemTrayIcon* TrayIcon() const { return tray_; }
+  // The tray icon, shown whenever a tray appears; nullptr without useTray.
+  TrayPresence* TrayIcon() const { return tray_; }
   // The tray's menu; it exists also where the desktop shows no tray.
   TrayMenu* Tray() const { return trayMenu_; }
   // The last short notification of the tray (the mouse arrived or left, a switch failed).
@@ -152,7 +155,7 @@ class CDlgMain : public kit::CDlgBase {
   void CreatePages(const Options& options);
   void CreatePanels(const Options& options);
   kz::cloud::AccountHost MakeAccountHost(const Options& options);
-  void CreateTray(bool showIcon);
+  void CreateTray(const Options& options);
   void StartDevice();
   void SelectTab(int slot);
   // The active profile's button highlighted and its pages shown.
@@ -195,7 +198,7 @@ class CDlgMain : public kit::CDlgBase {
   std::unique_ptr<kz::device::DeviceSupervisor> device_;
   QSocketNotifier* arrivalNotifier_ = nullptr;
 
-  QSystemTrayIcon* tray_ = nullptr;
+  TrayPresence* tray_ = nullptr;
   TrayMenu* trayMenu_ = nullptr;
   QString lastNotification_;
 
