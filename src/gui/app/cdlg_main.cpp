@@ -52,13 +52,14 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
       session_(options.services->Profiles()),
       switcher_(options.services->Switcher()),
       commandLine_(options.services->values.commandLine),
-      storeRetry_(options.services->dispatcher) {
+      storeRetry_(options.services->dispatcher),
+      pageFactories_(options.pages) {
   setWindowTitle("KZ Mouse");
   setWindowIcon(AppIcon());
   setFixedSize(1024, 768);
   setDragMovesWindow(true);
   CreateButtons();
-  CreatePages(options);
+  CreatePages();
   CreatePanels(options);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -102,22 +103,24 @@ void CDlgMain::CreateButtons() {
   }
 }
 
-void CDlgMain::CreatePages(const Options& options) {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto& make = options.pages[static_cast<size_t>(slot)];
-    if (!make) continue;
-    kit::CDlgBase* page = make(this, services_);
-    if (auto* buttons = qobject_cast<CDlgButton*>(page))
-      connect(buttons, &CDlgButton::openMacroManager, this, &CDlgMain::OpenMacroManager);
-    if (auto* honors = qobject_cast<CDlgAchi2*>(page))
-      connect(honors, &CDlgAchi2::showStatisticsPage, this, [this] { SwapPages(kHonorSlot, kStatisticsSlot); });
-    if (auto* statistics = qobject_cast<CDlgAchi*>(page))
-      connect(statistics, &CDlgAchi::showHonorPage, this, [this] { SwapPages(kStatisticsSlot, kHonorSlot); });
-    page->setObjectName(QString("page%1").arg(slot));
-    page->hide();
-    page->setGeometry(kPageArea);
-    pages_[static_cast<size_t>(slot)] = page;
-  }
+void CDlgMain::CreatePages() {
+  for (int slot = 0; slot < kSlotCount; ++slot) CreatePage(slot);
+}
+
+void CDlgMain::CreatePage(int slot) {
+  const auto& make = pageFactories_[static_cast<size_t>(slot)];
+  if (!make) return;
+  kit::CDlgBase* page = make(this, services_);
+  if (auto* buttons = qobject_cast<CDlgButton*>(page))
+    connect(buttons, &CDlgButton::openMacroManager, this, &CDlgMain::OpenMacroManager);
+  if (auto* honors = qobject_cast<CDlgAchi2*>(page))
+    connect(honors, &CDlgAchi2::showStatisticsPage, this, [this] { SwapPages(kHonorSlot, kStatisticsSlot); });
+  if (auto* statistics = qobject_cast<CDlgAchi*>(page))
+    connect(statistics, &CDlgAchi::showHonorPage, this, [this] { SwapPages(kStatisticsSlot, kHonorSlot); });
+  page->setObjectName(QString("page%1").arg(slot));
+  page->hide();
+  page->setGeometry(kPageArea);
+  pages_[static_cast<size_t>(slot)] = page;
 }
 
 kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
@@ -163,8 +166,8 @@ void CDlgMain::CreatePanels(const Options& options) {
 void CDlgMain::CreateTray(const Options& options) {
   trayMenu_ = new TrayMenu([this] { return session_.ActiveProfile(); }, ChosenLanguage(services_.values.dataDir, services_.options.language), this);
   connect(trayMenu_, &TrayMenu::languageChosen, this, [this](Language language) {
-    // The window's texts are made once; the chosen language shows from the next start.
-    if (RememberLanguage(services_.values.dataDir, language)) Notify(QStringLiteral("重新启动后使用所选语言"));
+    RememberLanguage(services_.values.dataDir, language);  // a choice that cannot be kept still shows now
+    InstallLanguage(language);  // the window and its menus follow with Qt's LanguageChange
   });
   connect(trayMenu_, &TrayMenu::openChosen, this, [this] { RunCommand(kTrayOpen); });
   connect(trayMenu_, &TrayMenu::exitChosen, this, [this] { RunCommand(kTrayExit); });

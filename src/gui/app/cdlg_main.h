@@ -148,11 +148,16 @@ class CDlgMain : public kit::CDlgBase {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A language installed while the window runs (cdlg_main_language.cpp).
+  void changeEvent(QEvent* event) override;
   void PaintBackground(QPainter& painter) override;
 
  private:
   void CreateButtons();
-  void CreatePages(const Options& options);
+  void CreatePages();
+  void CreatePage(int slot);
+  // Brings the window's texts into the language just installed.
+  void Retranslate();
   void CreatePanels(const Options& options);
   kz::cloud::AccountHost MakeAccountHost(const Options& options);
   void CreateTray(const Options& options);
@@ -186,6 +191,7 @@ class CDlgMain : public kit::CDlgBase {
   bool lastReportSaved_ = true;
   kz::store::RetryLater storeRetry_;
   std::array<kit::SkinButton*, kButtonCount> buttons_{};
+  std::array<PageFactory, kSlotCount> pageFactories_;
   std::array<QPointer<kit::CDlgBase>, kSlotCount> pages_{};
   QPointer<kit::CDlgBase> loginPanel_;
   QPointer<kit::CDlgBase> loggedInPanel_;

@@ -1,6 +1,7 @@
 #include "gui/cloud/cdlg_unlogin.h"
 #include "gui/kit/tr.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -29,8 +30,8 @@ QLineEdit* MakeField(QWidget* parent, const QRect& rect, const char* name) {
   return field;
 }
 
-kit::SkinButton* MakeButton(QWidget* parent, const QRect& rect, const char* caption, const char* name) {
-  auto* button = new kit::SkinButton(Tr(caption), kit::SkinButton::Look::Action, parent);
+kit::SkinButton* MakeButton(QWidget* parent, const QRect& rect, const char* name) {
+  auto* button = new kit::SkinButton(QString(), kit::SkinButton::Look::Action, parent);
   button->setGeometry(rect);
   button->setObjectName(name);
   return button;
@@ -43,9 +44,10 @@ CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : Account
   userName_ = MakeField(this, PanelRect(50, 9, 132, 24), "userName");
   password_ = MakeField(this, PanelRect(169, 9, 251, 23), "password");
   password_->setEchoMode(QLineEdit::Password);
-  login_ = MakeButton(this, PanelRect(196, 33, 252, 51), "登录", "login");
-  register_ = MakeButton(this, PanelRect(253, 34, 309, 52), "注册", "register");
-  forget_ = MakeButton(this, PanelRect(193, 53, 257, 72), "忘记密码", "forget");
+  login_ = MakeButton(this, PanelRect(196, 33, 252, 51), "login");
+  register_ = MakeButton(this, PanelRect(253, 34, 309, 52), "register");
+  forget_ = MakeButton(this, PanelRect(193, 53, 257, 72), "forget");
+  ShowTexts();
   connect(login_, &kit::SkinButton::clicked, this, [this] { RunCommand(kLogin); });
   connect(register_, &kit::SkinButton::clicked, this, [this] { RunCommand(kRegister); });
   connect(forget_, &kit::SkinButton::clicked, this, [this] { RunCommand(kForget); });
@@ -54,6 +56,17 @@ CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : Account
   autoLogin_.setSingleShot(true);
   connect(&autoLogin_, &QTimer::timeout, this, &CDlgUnlogin::AutoLogin);
   autoLogin_.start(kAutoLoginMs);
+}
+
+void CDlgUnlogin::ShowTexts() {
+  login_->setText(Tr("登录"));
+  register_->setText(Tr("注册"));
+  forget_->setText(Tr("忘记密码"));
+}
+
+void CDlgUnlogin::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ShowTexts();
+  AccountPanel::changeEvent(event);
 }
 
 kit::SkinButton* CDlgUnlogin::Button(int command) const {

@@ -38,8 +38,12 @@ class CDlgUnlogin : public AccountPanel {
 
  protected:
   void PaintBackground(QPainter& painter) override;
+  // The buttons take a language chosen while the program runs.
+  void changeEvent(QEvent* event) override;
 
  private:
+  void ShowTexts();
+
   kz::cloud::Account& account_;
   QLineEdit* userName_;
   QLineEdit* password_;
