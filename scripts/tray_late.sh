@@ -40,29 +40,42 @@ openbox >/dev/null 2>&1 &
 WM=$!
 sleep 1
 
+# wait_for CHECK...: runs the check every half second until it succeeds, for 10 s at most.
+wait_for() {
+  for _ in $(seq 20); do "$@" && return 0; sleep 0.5; done
+  return 1
+}
+window_shown() { [ -n "$(xdotool search --onlyvisible --name '^KZ Mouse$' 2>/dev/null | head -n 1)" ]; }
+# The icon: a window of the program's class of a tray icon's size, embedded (reparented) into the
+# tray rather than a child of the root window. Sets ICON.
+ROOT=""
+icon_embedded() {
+  local w size parent
+  for w in $(xdotool search --classname "^kzMouse$" 2>/dev/null); do
+    size=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    parent=$(xwininfo -children -id "$w" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    if [ "${size:-0}" -gt 4 ] && [ "${size:-0}" -lt 100 ] && [ "$parent" != "$ROOT" ]; then ICON=$w; return 0; fi
+  done
+  return 1
+}
+ROOT=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+
 "$BUILD_DIR/kzMouse" --simulate /hide >"$HOME_DIR/app.log" 2>&1 &
 APP=$!
 echo "kzMouse --simulate /hide started; no tray runs"
 sleep 5
-visible=$(xdotool search --onlyvisible --name "^KZ Mouse$" 2>/dev/null | head -n 1 || true)
-echo "window shown before the tray: ${visible:-no (minimised)}"
+# With no tray the window must stay reachable: minimised (Iconic, in the task bar), not withdrawn.
+WID=$(xdotool search --name "^KZ Mouse$" 2>/dev/null | head -n 1 || true)
+STATE=$( [ -z "$WID" ] || xprop -id "$WID" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p')
+echo "window before the tray: ${STATE:-withdrawn}"
+if [ "$STATE" != Iconic ]; then echo "FAILED: without a tray the window is not minimised" >&2; exit 1; fi
+if icon_embedded; then echo "FAILED: an icon was embedded before any tray ran" >&2; exit 1; fi
 trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 >/dev/null 2>&1 &
 TRAY=$!
 echo "tray (trayer) started 5 s after the program"
 
-# The icon: a window of the program's class of a tray icon's size, embedded (reparented) into the
-# tray rather than a child of the root window.
-ROOT=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
 ICON=""
-for _ in $(seq 20); do
-  for w in $(xdotool search --classname "^kzMouse$" 2>/dev/null); do
-    size=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    parent=$(xwininfo -children -id "$w" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    if [ "${size:-0}" -gt 4 ] && [ "${size:-0}" -lt 100 ] && [ "$parent" != "$ROOT" ]; then ICON=$w; fi
-  done
-  [ -n "$ICON" ] && break
-  sleep 0.5
-done
+wait_for icon_embedded || true
 import -window root "$OUT/tray_late.png"
 import -window root -crop 160x48+1120+976 "$OUT/tray_late_tray.png"
 if [ -z "$ICON" ]; then
@@ -74,12 +87,7 @@ printf 'tray icon appeared: window 0x%x, %s\n' "$ICON" \
 
 # A click on the icon brings the window back from the task bar.
 xdotool mousemove --window "$ICON" 8 8 click 1
-for _ in $(seq 20); do
-  visible=$(xdotool search --onlyvisible --name "^KZ Mouse$" 2>/dev/null | head -n 1 || true)
-  [ -n "$visible" ] && break
-  sleep 0.5
-done
-if [ -z "$visible" ]; then
+if ! wait_for window_shown; then
   echo "FAILED: a click on the icon did not bring the window back" >&2
   exit 1
 fi
