@@ -106,6 +106,8 @@ struct HideCase {
   bool atStart;  // "/hide" at the first tick, else the hide button
 };
 
+void PrintTo(const HideCase& c, std::ostream* out) { *out << c.name; }
+
 class HideTest : public TrayPresenceTest, public ::testing::WithParamInterface<HideCase> {
  protected:
   HideTest() { commandLine = GetParam().atStart ? "/hide" : ""; }
