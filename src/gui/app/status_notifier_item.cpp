@@ -2,7 +2,6 @@
 
 #include <QDBusMetaType>
 #include <QImage>
-#include <QPoint>
 #include <QtEndian>
 
 namespace kzgui {

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QIcon>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
