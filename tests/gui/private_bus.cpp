@@ -4,8 +4,11 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
+#include <QStandardPaths>
 #include <QtTest/QTest>
+#include <csignal>
 #include <fstream>
+#include <sstream>
 
 namespace kztest {
 
@@ -18,22 +21,28 @@ PrivateBus::PrivateBus() {
                         << "</listen>\n  <auth>EXTERNAL</auth>\n"
                            "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                            "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-  daemon_.setProgram(QStringLiteral("dbus-daemon"));
-  daemon_.setArguments({QStringLiteral("--config-file=") + QString::fromStdString(config), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-  daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-  daemon_.start();
-  if (!daemon_.waitForStarted(10000)) return;
-  while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {
-  }
-  address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+  if (program.isEmpty()) return;
+  const std::string output = dir_ / "address";
+  daemon_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{program.toStdString(), "--config-file=" + config, "--nofork", "--print-address=1"},
+      std::vector<std::string>{}, output);
+  if (!daemon_->started()) return;
+  // The daemon writes its address once it listens (its warnings, if any, share the file).
+  QTest::qWaitFor(
+      [&] {
+        std::istringstream lines(ReadAll(output));
+        for (std::string line; std::getline(lines, line) && !lines.eof();)
+          if (line.rfind("unix:", 0) == 0) address_ = QString::fromStdString(line);
+        return !address_.isEmpty();
+      },
+      10000);
 }
 
 PrivateBus::~PrivateBus() {
-  if (daemon_.state() == QProcess::NotRunning) return;
-  daemon_.terminate();
-  if (!daemon_.waitForFinished(10000)) daemon_.kill();
-  daemon_.waitForFinished(10000);
+  if (!daemon_ || !daemon_->Running()) return;
+  daemon_->Signal(SIGTERM);
+  daemon_->Wait(10);
 }
 
 bool PrivateBus::HasOwner(const QString& name) {

@@ -5,9 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "support/test_support.h"
 
@@ -24,7 +24,8 @@ class PrivateBus {
 
  private:
   TempDir dir_;
-  QProcess daemon_;
+  // Spawned rather than forked (as QProcess does), which ThreadSanitizer follows.
+  std::unique_ptr<ChildProcess> daemon_;
   QString address_;
 };
 
