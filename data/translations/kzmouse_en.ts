@@ -716,10 +716,6 @@
         <translation>The repeat count must be a whole number from 1 to 255</translation>
     </message>
     <message>
-        <source>重新启动后使用所选语言</source>
-        <translation>The chosen language is used from the next start</translation>
-    </message>
-    <message>
         <source>量身定制-生日</source>
         <translation>Made to measure-birthday</translation>
     </message>

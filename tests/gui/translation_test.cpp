@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -17,7 +19,11 @@
 #include <sstream>
 
 #include "gui/app/language.h"
+#include "gui/app/tray_menu.h"
 #include "gui/buttons/cdlg_single_key_set.h"
+#include "gui/cloud/cdlg_unlogin.h"
+#include "gui/honor/cdlg_achi.h"
+#include "gui/honor/cdlg_achi2.h"
 #include "gui/kit/cdlg_tip.h"
 #include "gui/kit/skin_button.h"
 #include "gui/kit/theme.h"
@@ -179,6 +185,69 @@ TEST_F(EnglishWindow, EveryPageAndDialogSpeaksEnglishWithinItsPlaces) {
   tip.setText(QString::fromUtf8("失败，设备可能未接入电脑!"));
   ExpectEnglishThatFits(&tip, "tip");
   EXPECT_EQ(tip.text(), "Failed: the mouse may not be connected!");
+}
+
+// The language chosen in the tray menu shows at once in the window, its pages, its panels and the
+// menu, and the window stays as the user left it.
+class LanguageWhileRunning : public kztest::WindowFixture {
+ protected:
+  void TearDown() override {
+    kzgui::InstallLanguage(Language::kChinese);
+    WindowFixture::TearDown();
+  }
+};
+
+TEST_F(LanguageWhileRunning, TheTrayMenusChoiceShowsAtOnceAndKeepsTabProfileAndTypedName) {
+  using kzgui::CDlgMain;
+  Open();
+  StopDeviceTimer();
+  window->RunCommand(CDlgMain::kFirstProfile + 2);
+  window->RunCommand(CDlgMain::kFirstTab + 3);
+  // The statistics page in the honor page's place.
+  auto* honors = qobject_cast<kzgui::CDlgAchi2*>(window->Page(CDlgMain::kHonorSlot));
+  ASSERT_NE(honors, nullptr);
+  honors->BackButton()->click();
+  ASSERT_TRUE(window->Page(CDlgMain::kStatisticsSlot)->isVisible());
+  window->LoginPanel()->show();
+  auto* login = qobject_cast<kzgui::CDlgUnlogin*>(window->LoginPanel());
+  login->UserNameField()->setText("player1");
+  EXPECT_EQ(window->Button(CDlgMain::kApply)->text(), "应用");
+  const kzgui::kit::CDlgBase* support = window->Page(4);
+
+  window->Tray()->LanguageAction(Language::kEnglish)->trigger();
+  QCoreApplication::processEvents();  // Qt's LanguageChange reaches the windows posted
+  EXPECT_EQ(window->Button(CDlgMain::kApply)->text(), "Apply");
+  EXPECT_EQ(window->Button(CDlgMain::kFirstTab)->text(), "Mouse");
+  EXPECT_EQ(window->Button(CDlgMain::kFirstProfile + 2)->text(), "Profile 3");
+  EXPECT_EQ(qobject_cast<kzgui::CDlgAchi*>(window->Page(CDlgMain::kStatisticsSlot))->BackButton()->text(), "Honors");
+  EXPECT_EQ(login->Button(kzgui::CDlgUnlogin::kLogin)->text(), "Log in");
+  EXPECT_EQ(window->Tray()->OpenAction()->text(), "Open");
+  EXPECT_EQ(window->Tray()->ProfileAction(3)->text(), "Profile 3");
+  ExpectEnglishThatFits(window->Page(CDlgMain::kStatisticsSlot), "statistics page");
+  // As the user left it: the tab, the statistics page in the honor page's place, the profile, the
+  // typed name; and the choice is kept for the next start.
+  EXPECT_EQ(window->CurrentPage(), CDlgMain::kHonorSlot);
+  EXPECT_TRUE(window->Page(CDlgMain::kStatisticsSlot)->isVisible());
+  EXPECT_FALSE(window->Page(CDlgMain::kHonorSlot)->isVisible());
+  EXPECT_EQ(Profiles().ActiveProfile(), 3);
+  EXPECT_TRUE(window->Button(CDlgMain::kFirstProfile + 2)->isHighlighted());
+  EXPECT_EQ(login->UserNameField()->text(), "player1");
+  EXPECT_EQ(window->LoginPanel(), login);
+  EXPECT_EQ(window->Page(4), support) << "the support page's checks and flashing go on";
+  EXPECT_EQ(kzgui::ChosenLanguage(xdg.dataDir(), ""), Language::kEnglish);
+
+  // Every page, shown in turn, speaks English too.
+  for (int tab = CDlgMain::kFirstTab; tab <= CDlgMain::kLastTab; ++tab) {
+    window->RunCommand(tab);
+    ExpectEnglishThatFits(window->Page(window->CurrentPage()), "tab " + std::to_string(tab));
+  }
+
+  window->Tray()->LanguageAction(Language::kChinese)->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->Button(CDlgMain::kApply)->text(), "应用");
+  EXPECT_EQ(window->Tray()->OpenAction()->text(), "打开");
+  EXPECT_EQ(login->Button(kzgui::CDlgUnlogin::kLogin)->text(), "登录");
+  EXPECT_EQ(kzgui::ChosenLanguage(xdg.dataDir(), ""), Language::kChinese);
 }
 
 }  // namespace

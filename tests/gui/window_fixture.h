@@ -42,6 +42,8 @@ struct WindowFixture : ::testing::Test {
 
   // nullptr keeps them in memory.
   std::shared_ptr<kz::settings::PointerSettings> pointer;
+  // The program's arguments; a test may change them before SetUp.
+  std::string commandLine;
 
   void SetUp() override {
     kz::paths::MakeDirs(xdg.dataDir());
@@ -52,6 +54,7 @@ struct WindowFixture : ::testing::Test {
     options.backend = mouse;
     options.pages = pages;
     options.pointer = pointer;
+    options.commandLine = commandLine;
     services = kztest::MakeTestServices(std::move(options));
     ASSERT_EQ(kz::app::OpenStoreAndUser(*services, kz::app::kWindowBusyTimeoutMs), kz::app::StoreResult::kOk);
   }

@@ -19,12 +19,14 @@ struct TestServiceOptions {
   // nullptr: the writer thread over the command channel, as in the program.
   std::unique_ptr<kz::device::SequenceWriter> writer;
   kz::profile::ProfileSession::Options pages;
+  std::string commandLine;  // the program's arguments, as "/hide"
 };
 
 inline std::unique_ptr<kz::app::Services> MakeTestServices(TestServiceOptions options) {
   kz::app::ServiceParts parts;
   parts.values.dataDir = options.dataDir;
   parts.values.programDir = options.dataDir;
+  parts.values.commandLine = options.commandLine;
   parts.dispatcher = options.dispatcher;
   parts.backend = std::move(options.backend);
   parts.pointer = options.pointer ? std::move(options.pointer)

@@ -11,7 +11,6 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +23,7 @@
 #include "gui/app/app_icon.h"
 #include "gui/app/main_window_layout.h"
 #include "gui/app/tray_menu.h"
+#include "gui/app/tray_presence.h"
 #include "gui/buttons/cdlg_button.h"
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/cloud/cdlg_unlogin.h"
@@ -53,13 +53,14 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
       session_(options.services->Profiles()),
       switcher_(options.services->Switcher()),
       commandLine_(options.services->values.commandLine),
-      storeRetry_(options.services->dispatcher) {
+      storeRetry_(options.services->dispatcher),
+      pageFactories_(options.pages) {
   setWindowTitle("KZ Mouse");
   setWindowIcon(AppIcon());
   setFixedSize(1024, 768);
   setDragMovesWindow(true);
   CreateButtons();
-  CreatePages(options);
+  CreatePages();
   CreatePanels(options);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -87,7 +88,7 @@ CDlgMain::CDlgMain(Options options, QWidget* parent)
   connect(countersTimer_, &QTimer::timeout, this, &CDlgMain::CountersTimerTick);
   countersTimer_->start(kCountersTimerMs);
 
-  CreateTray(options.useTray);
+  CreateTray(options);
   sync_->Start();
   qApp->installEventFilter(this);
 }
@@ -105,22 +106,24 @@ void CDlgMain::CreateButtons() {
   }
 }
 
-void CDlgMain::CreatePages(const Options& options) {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto& make = options.pages[static_cast<size_t>(slot)];
-    if (!make) continue;
-    kit::CDlgBase* page = make(this, services_);
-    if (auto* buttons = qobject_cast<CDlgButton*>(page))
-      connect(buttons, &CDlgButton::openMacroManager, this, &CDlgMain::OpenMacroManager);
-    if (auto* honors = qobject_cast<CDlgAchi2*>(page))
-      connect(honors, &CDlgAchi2::showStatisticsPage, this, [this] { SwapPages(kHonorSlot, kStatisticsSlot); });
-    if (auto* statistics = qobject_cast<CDlgAchi*>(page))
-      connect(statistics, &CDlgAchi::showHonorPage, this, [this] { SwapPages(kStatisticsSlot, kHonorSlot); });
-    page->setObjectName(QString("page%1").arg(slot));
-    page->hide();
-    page->setGeometry(kPageArea);
-    pages_[static_cast<size_t>(slot)] = page;
-  }
+void CDlgMain::CreatePages() {
+  for (int slot = 0; slot < kSlotCount; ++slot) CreatePage(slot);
+}
+
+void CDlgMain::CreatePage(int slot) {
+  const auto& make = pageFactories_[static_cast<size_t>(slot)];
+  if (!make) return;
+  kit::CDlgBase* page = make(this, services_);
+  if (auto* buttons = qobject_cast<CDlgButton*>(page))
+    connect(buttons, &CDlgButton::openMacroManager, this, &CDlgMain::OpenMacroManager);
+  if (auto* honors = qobject_cast<CDlgAchi2*>(page))
+    connect(honors, &CDlgAchi2::showStatisticsPage, this, [this] { SwapPages(kHonorSlot, kStatisticsSlot); });
+  if (auto* statistics = qobject_cast<CDlgAchi*>(page))
+    connect(statistics, &CDlgAchi::showHonorPage, this, [this] { SwapPages(kStatisticsSlot, kHonorSlot); });
+  page->setObjectName(QString("page%1").arg(slot));
+  page->hide();
+  page->setGeometry(kPageArea);
+  pages_[static_cast<size_t>(slot)] = page;
 }
 
 kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
@@ -176,31 +179,24 @@ void CDlgMain::CreatePanels(const Options& options) {
   }
 }
 
-void CDlgMain::CreateTray(bool showIcon) {
+void CDlgMain::CreateTray(const Options& options) {
   trayMenu_ = new TrayMenu([this] { return session_.ActiveProfile(); }, ChosenLanguage(services_.values.dataDir, services_.options.language), this);
   connect(trayMenu_, &TrayMenu::languageChosen, this, [this](Language language) {
-    // The window's texts are made once; the chosen language shows from the next start.
-    if (RememberLanguage(services_.values.dataDir, language)) Notify(QStringLiteral("重新启动后使用所选语言"));
+    RememberLanguage(services_.values.dataDir, language);  // a choice that cannot be kept still shows now
+    InstallLanguage(language);  // the window and its menus follow with Qt's LanguageChange
   });
   connect(trayMenu_, &TrayMenu::openChosen, this, [this] { RunCommand(kTrayOpen); });
   connect(trayMenu_, &TrayMenu::exitChosen, this, [this] { RunCommand(kTrayExit); });
   connect(trayMenu_, &TrayMenu::profileChosen, this, &CDlgMain::SelectProfile);
-  // Qt shows the icon through the desktop's StatusNotifier host where one runs, else in an X11
-  // tray; with neither, hiding minimises instead.
-  if (!showIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  tray_ = new QSystemTrayIcon(AppIcon(), this);
-  tray_->setToolTip("KZ Mouse");
-  tray_->setContextMenu(trayMenu_);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) Restore();
-  });
-  tray_->show();
+  // Made whether or not a tray runs yet: at login the tray often starts after the program.
+  if (!options.useTray) return;
+  tray_ = new TrayPresence(trayMenu_, AppIcon(), QStringLiteral("KZ Mouse"), options.trayBus, this);
+  connect(tray_, &TrayPresence::activated, this, &CDlgMain::Restore);
 }
 
 void CDlgMain::Notify(const QString& text) {
   lastNotification_ = text;
-  if (tray_ && tray_->isVisible() && QSystemTrayIcon::supportsMessages())
-    tray_->showMessage(QStringLiteral("KZ Mouse"), Tr(text), AppIcon(), 3000);
+  if (tray_) tray_->ShowMessage(QStringLiteral("KZ Mouse"), Tr(text));
 }
 
 void CDlgMain::StartDevice() {
@@ -404,7 +400,7 @@ void CDlgMain::ShowPanel() {
 }
 
 void CDlgMain::HideToTray() {
-  if (!tray_) {
+  if (!tray_ || !tray_->Shown()) {
     showMinimized();  // no tray to come back from: the task bar has to do
     return;
   }
@@ -485,7 +481,7 @@ void CDlgMain::closeEvent(QCloseEvent* event) {
 void CDlgMain::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (tray_) tray_->hide();
+  if (tray_) tray_->Withdraw();
   if (device_) device_->Stop();
   switcher_.SetReportsTaken({});  // reports still queued are let go with the window
   // Closing may wait a moment: a save still waiting for another program's lock gets a last try

@@ -22,7 +22,6 @@
 #include "store/retry_later.h"
 
 class QSocketNotifier;
-class QSystemTrayIcon;
 class QTimer;
 class QUrl;
 
@@ -43,6 +42,7 @@ namespace kit {
 class SkinButton;
 }
 class TrayMenu;
+class TrayPresence;
 
 class CDlgMain : public kit::CDlgBase {
   Q_OBJECT
@@ -74,6 +74,8 @@ class CDlgMain : public kit::CDlgBase {
     kz::app::Services* services = nullptr;  // required; outlives the window
     std::array<PageFactory, kSlotCount> pages;  // defaults: see DefaultPages()
     bool useTray = true;
+    // The bus whose StatusNotifierWatcher may show the tray icon; empty: the session bus.
+    QString trayBus;
     // The account and sync threads: the service's address and the threads' timing.
     kz::cloud::SyncOptions sync;
     // Opens a page of the service in the browser; empty: QDesktopServices.
@@ -109,7 +111,8 @@ class CDlgMain : public kit::CDlgBase {
   QWidget* LoggedInPanel() const { return loggedInPanel_; }
   kz::cloud::Account& Account() { return *account_; }
   kz::cloud::SyncEngine& Sync() { return *sync_; }
-  QSystemTrayIcon* TrayIcon() const { return tray_; }
+  // The tray icon, shown whenever a tray appears; nullptr without useTray.
+  TrayPresence* TrayIcon() const { return tray_; }
   // The tray's menu; it exists also where the desktop shows no tray.
   TrayMenu* Tray() const { return trayMenu_; }
   // The last short notification of the tray (the mouse arrived or left, a switch failed).
@@ -148,14 +151,19 @@ class CDlgMain : public kit::CDlgBase {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A language installed while the window runs (cdlg_main_language.cpp).
+  void changeEvent(QEvent* event) override;
   void PaintBackground(QPainter& painter) override;
 
  private:
   void CreateButtons();
-  void CreatePages(const Options& options);
+  void CreatePages();
+  void CreatePage(int slot);
+  // Brings the window's texts into the language just installed.
+  void Retranslate();
   void CreatePanels(const Options& options);
   kz::cloud::AccountHost MakeAccountHost(const Options& options);
-  void CreateTray(bool showIcon);
+  void CreateTray(const Options& options);
   void StartDevice();
   void SelectTab(int slot);
   // The active profile's button highlighted and its pages shown.
@@ -195,6 +203,7 @@ class CDlgMain : public kit::CDlgBase {
   bool unsavedCheckQueued_ = false;
   kz::store::RetryLater storeRetry_;
   std::array<kit::SkinButton*, kButtonCount> buttons_{};
+  std::array<PageFactory, kSlotCount> pageFactories_;
   std::array<QPointer<kit::CDlgBase>, kSlotCount> pages_{};
   QPointer<kit::CDlgBase> loginPanel_;
   QPointer<kit::CDlgBase> loggedInPanel_;
@@ -207,7 +216,7 @@ class CDlgMain : public kit::CDlgBase {
   std::unique_ptr<kz::device::DeviceSupervisor> device_;
   QSocketNotifier* arrivalNotifier_ = nullptr;
 
-  QSystemTrayIcon* tray_ = nullptr;
+  TrayPresence* tray_ = nullptr;
   TrayMenu* trayMenu_ = nullptr;
   QString lastNotification_;
 

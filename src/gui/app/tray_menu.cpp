@@ -2,20 +2,20 @@
 #include "gui/kit/tr.h"
 
 #include <QActionGroup>
+#include <QEvent>
 
 namespace kzgui {
 
 TrayMenu::TrayMenu(ActiveProfile activeProfile, Language language, QWidget* parent)
     : QMenu(parent), activeProfile_(std::move(activeProfile)) {
   setObjectName("trayMenu");
-  open_ = addAction(Tr("打开"));
+  open_ = addAction(QString());
   connect(open_, &QAction::triggered, this, &TrayMenu::openChosen);
   addSeparator();
   auto* group = new QActionGroup(this);
   group->setExclusive(true);
   for (int profile = 1; profile <= kProfileCount; ++profile) {
-    // The same captions as the window's profile buttons.
-    QAction* action = addAction(Tr("配置 %1").arg(profile));
+    QAction* action = addAction(QString());
     action->setCheckable(true);
     action->setActionGroup(group);
     connect(action, &QAction::triggered, this, [this, profile] { emit profileChosen(profile); });
@@ -35,10 +35,23 @@ TrayMenu::TrayMenu(ActiveProfile activeProfile, Language language, QWidget* pare
   connect(chinese_, &QAction::triggered, this, [this] { emit languageChosen(Language::kChinese); });
   connect(english_, &QAction::triggered, this, [this] { emit languageChosen(Language::kEnglish); });
   addSeparator();
-  exit_ = addAction(Tr("退出"));
+  exit_ = addAction(QString());
   connect(exit_, &QAction::triggered, this, &TrayMenu::exitChosen);
   connect(this, &QMenu::aboutToShow, this, &TrayMenu::MarkActive);
+  Retranslate();
   MarkActive();
+}
+
+void TrayMenu::Retranslate() {
+  open_->setText(Tr("打开"));
+  // The same captions as the window's profile buttons.
+  for (int profile = 1; profile <= kProfileCount; ++profile) ProfileAction(profile)->setText(Tr("配置 %1").arg(profile));
+  exit_->setText(Tr("退出"));
+}
+
+void TrayMenu::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+  QMenu::changeEvent(event);
 }
 
 QAction* TrayMenu::ProfileAction(int profile) const {

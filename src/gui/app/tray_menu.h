@@ -30,6 +30,10 @@ class TrayMenu : public QMenu {
   // Checks the active profile's entry (also done whenever the menu is about to show).
   void MarkActive();
 
+ protected:
+  // The entries take a language chosen while the program runs.
+  void changeEvent(QEvent* event) override;
+
  signals:
   void openChosen();
   void exitChosen();
@@ -37,6 +41,8 @@ class TrayMenu : public QMenu {
   void languageChosen(kzgui::Language language);
 
  private:
+  void Retranslate();
+
   ActiveProfile activeProfile_;
   QAction* open_ = nullptr;
   QAction* exit_ = nullptr;

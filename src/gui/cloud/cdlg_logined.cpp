@@ -1,6 +1,7 @@
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/kit/tr.h"
 
+#include <QEvent>
 #include <QLabel>
 
 #include "cloud/account.h"
@@ -25,9 +26,9 @@ CDlgLogined::CDlgLogined(kz::cloud::Account& account, QWidget* parent) : Account
   setObjectName("loggedInPanel");
   // Each font's line is no taller than its label, so the level never runs into Log out below it.
   userName_ = MakeLabel(this, PanelRect(89, 9, 190, 28), QString(), "userName", 13);
-  score_ = MakeLabel(this, PanelRect(222, 13, 299, 28), Tr("积分：0"), "score", 10);
-  level_ = MakeLabel(this, PanelRect(222, 35, 299, 50), Tr("等级：0"), "level", 10);
-  logOut_ = new kit::SkinButton(Tr("注销"), kit::SkinButton::Look::Action, this);
+  score_ = MakeLabel(this, PanelRect(222, 13, 299, 28), QString(), "score", 10);
+  level_ = MakeLabel(this, PanelRect(222, 35, 299, 50), QString(), "level", 10);
+  logOut_ = new kit::SkinButton(QString(), kit::SkinButton::Look::Action, this);
   logOut_->setGeometry(PanelRect(215, 51, 280, 71));
   logOut_->setObjectName("logOut");
   connect(logOut_, &kit::SkinButton::clicked, this, [this] { RunCommand(kLogOut); });
@@ -35,12 +36,25 @@ CDlgLogined::CDlgLogined(kz::cloud::Account& account, QWidget* parent) : Account
   minute_.setInterval(kMinuteMs);
   connect(&minute_, &QTimer::timeout, this, [this] { account_.Engine().OnlineMinute(); });
   minute_.start();
+  ShowTexts();
 }
 
 void CDlgLogined::SetUser(const std::string& userName, long long score, long long level) {
   userName_->setText(QString::fromStdString(userName));
-  score_->setText(Tr("积分：%1").arg(score));
-  level_->setText(Tr("等级：%1").arg(level));
+  scoreValue_ = score;
+  levelValue_ = level;
+  ShowTexts();
+}
+
+void CDlgLogined::ShowTexts() {
+  score_->setText(Tr("积分：%1").arg(scoreValue_));
+  level_->setText(Tr("等级：%1").arg(levelValue_));
+  logOut_->setText(Tr("注销"));
+}
+
+void CDlgLogined::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ShowTexts();
+  AccountPanel::changeEvent(event);
 }
 
 void CDlgLogined::RunCommand(int command) {

@@ -38,8 +38,16 @@ class CDlgLogined : public AccountPanel {
 
   void RunCommand(int command);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // The texts in the language in use.
+  void ShowTexts();
+
   kz::cloud::Account& account_;
+  long long scoreValue_ = 0;
+  long long levelValue_ = 0;
   QLabel* userName_;
   QLabel* score_;
   QLabel* level_;

@@ -1,6 +1,7 @@
 #include "gui/cloud/cdlg_unlogin.h"
 #include "gui/kit/tr.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,15 +33,15 @@ QLineEdit* MakeField(QWidget* parent, const QRect& rect, const char* name) {
   return field;
 }
 
-kit::SkinButton* MakeButton(QWidget* parent, const QRect& rect, const char* caption, const char* name) {
-  auto* button = new kit::SkinButton(Tr(caption), kit::SkinButton::Look::Action, parent);
+kit::SkinButton* MakeButton(QWidget* parent, const QRect& rect, const char* name) {
+  auto* button = new kit::SkinButton(QString(), kit::SkinButton::Look::Action, parent);
   button->setGeometry(rect);
   button->setObjectName(name);
   return button;
 }
 
-QLabel* MakeCaption(QWidget* parent, const QRect& rect, const char* text, const char* name) {
-  auto* caption = new kit::Label(Tr(text), kit::Label::Style::Dim, parent);
+QLabel* MakeCaption(QWidget* parent, const QRect& rect, const char* name) {
+  auto* caption = new kit::Label(QString(), kit::Label::Style::Dim, parent);
   caption->setFont(kit::Theme::Font(11));
   caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   caption->setGeometry(rect);
@@ -59,18 +60,12 @@ CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : Account
   userName_ = MakeField(this, PanelRect(50, 9, 132, 24), "userName");
   password_ = MakeField(this, PanelRect(169, 9, 251, 23), "password");
   password_->setEchoMode(QLineEdit::Password);
-  // The captions beside the fields have the room of two Chinese characters: where the language's
-  // captions need more, the fields carry them instead while empty.
-  userNameCaption_ = MakeCaption(this, PanelRect(4, 7, 48, 26), "账号", "userNameCaption");
-  passwordCaption_ = MakeCaption(this, PanelRect(134, 7, 167, 26), "密码", "passwordCaption");
-  const bool captionsFit = TextFits(userNameCaption_) && TextFits(passwordCaption_);
-  for (auto [caption, field] : {std::pair{userNameCaption_, userName_}, std::pair{passwordCaption_, password_}}) {
-    caption->setVisible(captionsFit);
-    if (!captionsFit) field->setPlaceholderText(caption->text());
-  }
-  login_ = MakeButton(this, PanelRect(196, 33, 252, 51), "登录", "login");
-  register_ = MakeButton(this, PanelRect(253, 34, 309, 52), "注册", "register");
-  forget_ = MakeButton(this, PanelRect(193, 53, 257, 72), "忘记密码", "forget");
+  userNameCaption_ = MakeCaption(this, PanelRect(4, 7, 48, 26), "userNameCaption");
+  passwordCaption_ = MakeCaption(this, PanelRect(134, 7, 167, 26), "passwordCaption");
+  login_ = MakeButton(this, PanelRect(196, 33, 252, 51), "login");
+  register_ = MakeButton(this, PanelRect(253, 34, 309, 52), "register");
+  forget_ = MakeButton(this, PanelRect(193, 53, 257, 72), "forget");
+  ShowTexts();
   connect(login_, &kit::SkinButton::clicked, this, [this] { RunCommand(kLogin); });
   connect(register_, &kit::SkinButton::clicked, this, [this] { RunCommand(kRegister); });
   connect(forget_, &kit::SkinButton::clicked, this, [this] { RunCommand(kForget); });
@@ -79,6 +74,26 @@ CDlgUnlogin::CDlgUnlogin(kz::cloud::Account& account, QWidget* parent) : Account
   autoLogin_.setSingleShot(true);
   connect(&autoLogin_, &QTimer::timeout, this, &CDlgUnlogin::AutoLogin);
   autoLogin_.start(kAutoLoginMs);
+}
+
+void CDlgUnlogin::ShowTexts() {
+  userNameCaption_->setText(Tr("账号"));
+  passwordCaption_->setText(Tr("密码"));
+  // The captions beside the fields have the room of two Chinese characters: where the language's
+  // captions need more, the fields carry them instead while empty.
+  const bool captionsFit = TextFits(userNameCaption_) && TextFits(passwordCaption_);
+  for (auto [caption, field] : {std::pair{userNameCaption_, userName_}, std::pair{passwordCaption_, password_}}) {
+    caption->setVisible(captionsFit);
+    field->setPlaceholderText(captionsFit ? QString() : caption->text());
+  }
+  login_->setText(Tr("登录"));
+  register_->setText(Tr("注册"));
+  forget_->setText(Tr("忘记密码"));
+}
+
+void CDlgUnlogin::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ShowTexts();
+  AccountPanel::changeEvent(event);
 }
 
 kit::SkinButton* CDlgUnlogin::Button(int command) const {

@@ -45,7 +45,13 @@ class CDlgUnlogin : public AccountPanel {
   // The automatic login: the remembered user and stored password into the fields, then Login.
   void AutoLogin();
 
+ protected:
+  // The texts take a language chosen while the program runs.
+  void changeEvent(QEvent* event) override;
+
  private:
+  void ShowTexts();
+
   kz::cloud::Account& account_;
   QLineEdit* userName_;
   QLineEdit* password_;

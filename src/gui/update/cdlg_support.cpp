@@ -2,6 +2,7 @@
 #include "gui/kit/tr.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -36,6 +37,13 @@ QString Shown(const std::string& text) {
       return Tr(format).replace(QStringLiteral("%s"), QString::fromStdString(text.substr(prefix.size())));
   }
   return Tr(text);
+}
+
+// The status lines as the status area shows them, one text.
+QString Joined(const std::vector<std::string>& lines) {
+  QStringList texts;
+  for (const std::string& line : lines) texts << Shown(line);
+  return texts.join("\r\n");
 }
 
 
@@ -99,7 +107,7 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
   model_ = std::make_unique<kz::update::SupportModel>(std::move(model));
 
   for (const ButtonPlace& place : kButtons) {
-    auto* button = new kit::SkinButton(Tr(place.caption), kit::SkinButton::Look::Action, this);
+    auto* button = new kit::SkinButton(QString(), kit::SkinButton::Look::Action, this);
     button->setObjectName(QString("button%1").arg(place.id));
     button->setGeometry(place.rect);
     const int id = place.id;
@@ -128,13 +136,10 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
                                .arg(kit::Theme::Text().name(), kit::Theme::EditBackground().name(),
                                     kit::Theme::Border().name(), kit::Theme::Accent().name()));
   progress_->hide();
+  ShowCaptions();
 
   kz::update::SupportModel::Observer observer;
-  observer.statusLines = [this](const std::vector<std::string>& lines) {
-    QStringList texts;
-    for (const std::string& line : lines) texts << Shown(line);
-    ShowStatusLines(texts.join("\r\n"));
-  };
+  observer.statusLines = [this](const std::vector<std::string>& lines) { ShowStatusLines(Joined(lines)); };
   observer.progress = [this](long long done, long long total) { ShowProgress(done, total); };
   observer.newVersionLabel = [this](const std::string& label) { newVersion_->setText(Shown(label)); };
   observer.versionsChanged = [this] { Refresh(); };
@@ -148,6 +153,20 @@ CDlgSupport::~CDlgSupport() { model_->Stop(); }
 
 kit::SkinButton* CDlgSupport::Button(int id) const {
   return id >= kFlashFromFile && id <= kMail ? buttons_[id - kFlashFromFile] : nullptr;
+}
+
+void CDlgSupport::ShowCaptions() {
+  for (const ButtonPlace& place : kButtons) Button(place.id)->setText(Tr(place.caption));
+}
+
+void CDlgSupport::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ShowCaptions();
+    Refresh();
+    if (!model_->NewVersionLabel().empty()) newVersion_->setText(Shown(model_->NewVersionLabel()));
+    ShowStatusArea(Joined(model_->StatusLines()));
+  }
+  kit::CDlgBase::changeEvent(event);
 }
 
 void CDlgSupport::Refresh() {
@@ -188,9 +207,13 @@ void CDlgSupport::SendMail() {
   ShowStatusLines(Tr(text::kNoMailProgram) + address);
 }
 
-void CDlgSupport::ShowStatusLines(const QString& joined) {
+void CDlgSupport::ShowStatusArea(const QString& joined) {
   status_->setText(joined.section("\r\n", -1));
   status_->setToolTip(joined);
+}
+
+void CDlgSupport::ShowStatusLines(const QString& joined) {
+  ShowStatusArea(joined);
   if (!options_.useTipBox) return;
   if (kit::CDlgTIp* open = kit::CDlgTIp::Current()) {
     open->setText(joined);

@@ -70,9 +70,14 @@ class CDlgSupport : public kit::CDlgBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void PaintBackground(QPainter& painter) override;
+  // A language chosen while the page runs: its texts, the model's lines among them, follow.
+  void changeEvent(QEvent* event) override;
 
  private:
+  void ShowCaptions();
   void ShowStatusLines(const QString& joined);
+  // The last line in the status area, all of them in its tool tip.
+  void ShowStatusArea(const QString& joined);
   void ShowProgress(long long done, long long total);
   void FlashFromFile();
   void SendMail();
