@@ -755,5 +755,25 @@
         <source>－</source>
         <translation>−</translation>
     </message>
+    <message>
+        <source>保存失败：数据库文件只读：%1</source>
+        <translation>Could not save: the database is read-only: %1</translation>
+    </message>
+    <message>
+        <source>保存失败：数据库被其他程序锁定</source>
+        <translation>Could not save: the database is locked by another program</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Could not save: %1</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>已恢复出厂设置</source>
+        <translation>Factory settings restored</translation>
+    </message>
 </context>
 </TS>

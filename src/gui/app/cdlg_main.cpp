@@ -29,6 +29,7 @@
 #include "gui/cloud/cdlg_unlogin.h"
 #include "gui/honor/cdlg_achi.h"
 #include "gui/honor/cdlg_achi2.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/kit/skin_button.h"
 #include "gui/macro/cdlg_marco_manager.h"
 #include "macro/macro_sets.h"
@@ -38,8 +39,14 @@
 #include "gui/settings/cdlg_msetting.h"
 #include "profile/profile_session.h"
 #include "profile/profile_switcher.h"
+#include "store/failure_cause.h"
 
 namespace kzgui {
+namespace {
+
+constexpr const char* kSaveAllWork = "save all pages";
+
+}  // namespace
 
 using kit::SkinButton;
 using layout::kButtons;
@@ -229,11 +236,13 @@ void CDlgMain::RunCommand(int id) {
   } else if (id == kQuit || id == kQuit2 || id == kTrayExit) {
     emit quitRequested();
   } else if (id == kFactoryReset) {
-    if (MessageTip("确认恢复出厂设置吗？") == 1) ResetToDefaults();
+    if (kit::CDlgTIp::Ask(this, "确认恢复出厂设置吗？", {{"确定", kit::CDlgTIp::kOk}, {"取消", kit::CDlgTIp::kClosed}}) ==
+        kit::CDlgTIp::kOk)
+      ResetThen([this] { MessageTip("已恢复出厂设置"); });
   } else if (id == kApply) {
     Apply();
   } else if (id == kSaveAll) {
-    SaveToStore();
+    SaveThen([this] { MessageTip("已保存"); });
   } else if (id == kTrayOpen) {
     Restore();
   }
@@ -274,14 +283,14 @@ bool CDlgMain::SaveToStore() { return SaveThen({}); }
 bool CDlgMain::SaveThen(std::function<void()> onSaved) {
   using kz::store::RetryLater;
   const RetryLater::Outcome outcome = storeRetry_.Run(
-      "save all pages",
+      kSaveAllWork,
       [this] {
         const bool saved = session_.SaveAll();
         RefreshPages();
         return kz::store::OutcomeOf(saved, services_.db);
       },
       [this, onSaved = std::move(onSaved)](bool saved) {
-        if (!saved) TellSaveFailed();
+        if (!saved) TellSaveFailed(kz::store::CauseOf(services_.db));
         else if (onSaved) onSaved();
       });
   return outcome == RetryLater::Outcome::kDone;
@@ -311,7 +320,10 @@ void CDlgMain::OpenMacroManager(long long setId) {
   if (auto* buttons = qobject_cast<CDlgButton*>(Page(1))) buttons->MacrosChanged();
 }
 
-void CDlgMain::TellSaveFailed() { MessageTip("保存失败！"); }
+void CDlgMain::TellSaveFailed(const kz::store::FailureCause& cause) {
+  toldCause_ = cause;
+  MessageTip(Tr(cause.Text()).replace(QStringLiteral("%1"), QString::fromStdString(cause.detail)));
+}
 
 std::time_t CDlgMain::LastUploadTime() const { return services_.session.Snapshot().lastUploadTime; }
 
@@ -335,12 +347,17 @@ void CDlgMain::Apply() {
   });
 }
 
-void CDlgMain::ResetToDefaults() {
+void CDlgMain::ResetToDefaults() { ResetThen({}); }
+
+void CDlgMain::ResetThen(std::function<void()> onWritten) {
   // A refusal of the mouse stops the writes quietly: the pages keep and store their defaults.
-  const bool saved = session_.FactoryReset({});
+  std::weak_ptr<bool> alive = alive_;
+  const bool saved = session_.FactoryReset([alive, onWritten = std::move(onWritten)](bool ok) {
+    if (!alive.expired() && ok && onWritten) onWritten();
+  });
   RefreshPages();
   if (!saved) {
-    TellSaveFailed();
+    TellSaveFailed(kz::store::CauseOf(services_.db));
     return;
   }
   RequestUpload();
@@ -400,20 +417,25 @@ void CDlgMain::HandleStatusReport(const kz::device::StatusReport& report) {
 }
 
 void CDlgMain::ReportsTaken(bool saved, int reports) {
-  // A store another program holds locked is saved once it lets go; only a failure then is told.
-  if (!saved && services_.db.LastFailureBusy()) {
-    SaveToStore();
-    saved = true;
+  using Kind = kz::store::FailureCause::Kind;
+  kz::store::FailureCause cause;
+  if (!saved) cause = kz::store::CauseOf(services_.db);
+  if (cause.kind == Kind::kLocked) {
+    // A store another program holds locked is saved once it lets go; the lock is told when it
+    // outlasts a report, as the save of an earlier one is still waiting for it.
+    const bool lasting = storeRetry_.Waiting(kSaveAllWork);
+    if (SaveToStore() || !lasting) cause = {};
   }
   RefreshPages();
-  // Reports come every second while the store fails; the user hears of it once, when it starts.
-  if (!saved && lastReportSaved_) {
+  // Reports come every second while the store fails; the user hears of a cause once, when it
+  // starts, and again only once it has changed.
+  if (cause.kind != Kind::kNone && cause != toldCause_) {
     std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(0, this, [this, alive] {
-      if (!alive.expired()) TellSaveFailed();
+    QTimer::singleShot(0, this, [this, alive, cause] {
+      if (!alive.expired()) TellSaveFailed(cause);
     });
   }
-  lastReportSaved_ = saved;
+  toldCause_ = cause;
   services_.session.SetLastUploadTime(services_.clock.now());
   uploadRequest_.Set();
   update();
