@@ -775,5 +775,9 @@
         <source>已恢复出厂设置</source>
         <translation>Factory settings restored</translation>
     </message>
+    <message>
+        <source>更新服务器上没有更新文件</source>
+        <translation>The update server has no update file</translation>
+    </message>
 </context>
 </TS>
