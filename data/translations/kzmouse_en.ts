@@ -779,5 +779,9 @@
         <source>更新服务器上没有更新文件</source>
         <translation>The update server has no update file</translation>
     </message>
+    <message>
+        <source>宏最多60个按键动作，录制已停止</source>
+        <translation>A macro holds at most 60 key events: recording stopped</translation>
+    </message>
 </context>
 </TS>
