@@ -783,5 +783,9 @@
         <source>宏最多60个按键动作，录制已停止</source>
         <translation>A macro holds at most 60 key events: recording stopped</translation>
     </message>
+    <message>
+        <source>登录中…</source>
+        <translation>Logging in…</translation>
+    </message>
 </context>
 </TS>

@@ -130,6 +130,46 @@ TEST_F(AccountPanels, AWrongPasswordShowsTheServicesMessage) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Until the service has answered, however it answers, the panel shows the login under way.
+TEST_F(AccountPanels, TheLoginPanelWaitsForTheAnswerAndComesBack) {
+  KZ_NEED_SERVICE();
+  StartService();
+  ASSERT_TRUE(kztest::SignUp(service->Base(), "ivy", "secret1"));
+  const struct {
+    const char* name;
+    std::string base;
+    const char* password;
+    bool loggedIn;
+  } answers[] = {
+      {"logged in", service->Base(), "secret1", true},
+      {"refused", service->Base(), "secret2", false},
+      {"no connection", "http://127.0.0.1:9/", "secret1", false},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.name);
+    window.reset();
+    services->session.Update([](kz::SessionValues& v) { v.token.clear(); });
+    messages.clear();
+    OpenWindow(answer.base);
+    kzgui::kit::SkinButton* login = Login().Button(kzgui::CDlgUnlogin::kLogin);
+    Login().UserNameField()->setText("ivy");
+    Login().PasswordField()->setText(answer.password);
+    QTest::mouseClick(login, Qt::LeftButton);
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_EQ(login->text(), "登录中…");
+    EXPECT_TRUE(Login().UserNameField()->isReadOnly());
+    EXPECT_TRUE(Login().PasswordField()->isReadOnly());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, 20000));
+    EXPECT_EQ(login->text(), "登录");
+    EXPECT_FALSE(Login().UserNameField()->isReadOnly());
+    EXPECT_FALSE(Login().PasswordField()->isReadOnly());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Account().LoginRunning(); }, 20000));
+    EXPECT_EQ(LoggedInShown(), answer.loggedIn);
+    EXPECT_EQ(messages.empty(), answer.loggedIn);
+  }
+}
+
 TEST_F(AccountPanels, ARememberedPasswordLogsInAutomaticallyAndRegisterOpensThePage) {
   KZ_NEED_SERVICE();
   StartService();

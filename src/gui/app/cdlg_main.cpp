@@ -145,9 +145,10 @@ kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
       Button(id)->setHighlighted(id == kFirstProfile - 1 + profile);
     RefreshPages();
   };
-  host.busy = [](bool busy) {
+  host.busy = [this](bool busy) {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
+    if (auto* panel = qobject_cast<CDlgUnlogin*>(loginPanel_.data())) panel->ShowWaiting(account_->LoginWaiting());
   };
   auto open = options.openUrl ? options.openUrl : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   host.openAddress = [open](const std::string& address) { return open(QUrl(QString::fromStdString(address))); };
@@ -461,6 +462,7 @@ void CDlgMain::Shutdown() {
   if (sync_) sync_->Shutdown();
   // A request cut short by the shutdown never answers: its wait cursor goes with it.
   if (account_ && account_->Busy()) QApplication::restoreOverrideCursor();
+  if (auto* panel = qobject_cast<CDlgUnlogin*>(loginPanel_.data())) panel->ShowWaiting(false);
 }
 
 }  // namespace kzgui

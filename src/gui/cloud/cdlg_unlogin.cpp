@@ -75,6 +75,12 @@ void CDlgUnlogin::RunCommand(int command) {
   }
 }
 
+void CDlgUnlogin::ShowWaiting(bool waiting) {
+  login_->setEnabled(!waiting);
+  login_->setText(Tr(waiting ? "登录中…" : "登录"));
+  for (QLineEdit* field : {userName_, password_}) field->setReadOnly(waiting);
+}
+
 void CDlgUnlogin::AutoLogin() {
   autoLogin_.stop();
   std::string user, password;

@@ -2,7 +2,8 @@
 // The login panel: user name, masked password, Login, Register and Forgotten password. Logs in
 // automatically 800 ms after it is made when the remembered user has a stored password. The
 // requests run off the window thread (the account's workers); the window shows the wait cursor
-// meanwhile, and a second Login before the first has answered is ignored.
+// and the panel its wait state meanwhile, and a second Login before the first has answered is
+// ignored.
 #include <QTimer>
 
 #include "gui/cloud/account_panel.h"
@@ -33,6 +34,8 @@ class CDlgUnlogin : public AccountPanel {
   bool AutoLoginPending() const { return autoLogin_.isActive(); }
 
   void RunCommand(int command);
+  // While a login waits for its answer: the login button off and saying so, the fields kept.
+  void ShowWaiting(bool waiting);
   // The automatic login: the remembered user and stored password into the fields, then Login.
   void AutoLogin();
 
