@@ -787,5 +787,17 @@
         <source>登录中…</source>
         <translation>Logging in…</translation>
     </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>无法打开浏览器，请复制地址：</source>
+        <translation>No browser could open it. Copy the address: </translation>
+    </message>
+    <message>
+        <source>无法打开帮助，请在终端中运行：</source>
+        <translation>The help could not be opened. Run this in a terminal: </translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 // window thread with the wait cursor, the automatic login, log out, the service's pages, and the
 // last upload when the window closes, against the real kz-service.
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include "gui/cloud/cdlg_logined.h"
 #include "gui/cloud/cdlg_unlogin.h"
 #include "device/status_report.h"
+#include "gui/kit/cdlg_tip.h"
 #include "gui/kit/skin_button.h"
 #include "honor/honor.h"
 #include "service_process.h"
@@ -23,6 +25,7 @@ struct AccountPanels : kztest::WindowFixture {
   std::unique_ptr<kztest::ServiceProcess> service;
   std::vector<std::string> messages;
   std::vector<QUrl> opened;
+  bool browserWorks = true;
 
   void StartService() {
     service = std::make_unique<kztest::ServiceProcess>(xdg.root().path());
@@ -37,7 +40,7 @@ struct AccountPanels : kztest::WindowFixture {
     options.sync.apiBase = base;
     options.openUrl = [this](const QUrl& url) {
       opened.push_back(url);
-      return true;
+      return browserWorks;
     };
     window = std::make_unique<kzgui::CDlgMain>(std::move(options));
     window->show();
@@ -190,6 +193,38 @@ TEST_F(AccountPanels, ARememberedPasswordLogsInAutomaticallyAndRegisterOpensTheP
   Login().RunCommand(kzgui::CDlgUnlogin::kForget);
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 20000));
   EXPECT_TRUE(messages.empty());
+}
+
+// Without a browser the service's page is not lost: its address is shown, and copied on request.
+TEST_F(AccountPanels, APageNoBrowserTakesIsOfferedToCopy) {
+  KZ_NEED_SERVICE();
+  StartService();
+  OpenWindow(service->Base());
+  browserWorks = false;
+  for (int command : {kzgui::CDlgUnlogin::kRegister, kzgui::CDlgUnlogin::kForget}) {
+    SCOPED_TRACE(command);
+    opened.clear();
+    QGuiApplication::clipboard()->clear();
+    QString told, copied;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current();
+      if (!tip || !tip->isVisible()) return;
+      told = tip->text();
+      if (auto* copy = tip->findChild<kzgui::kit::SkinButton*>("copy")) copy->click();
+      copied = QGuiApplication::clipboard()->text();
+      kzgui::kit::CDlgTIp::CloseOpen();
+    });
+    answer.start();
+    Login().RunCommand(command);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
+    ASSERT_EQ(opened.size(), 1u);
+    const QString address = opened[0].toString();
+    EXPECT_EQ(told, "无法打开浏览器，请复制地址：" + address);
+    EXPECT_EQ(copied, address);
+    EXPECT_TRUE(messages.empty());
+  }
 }
 
 TEST_F(AccountPanels, TheLocalUserIsNeverLoggedInAutomatically) {

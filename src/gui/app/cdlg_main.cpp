@@ -151,7 +151,15 @@ kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
     if (auto* panel = qobject_cast<CDlgUnlogin*>(loginPanel_.data())) panel->ShowWaiting(account_->LoginWaiting());
   };
   auto open = options.openUrl ? options.openUrl : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  host.openAddress = [open](const std::string& address) { return open(QUrl(QString::fromStdString(address))); };
+  host.openAddress = [this, open](const std::string& address) {
+    const QString shown = QString::fromStdString(address);
+    if (open(QUrl(shown))) return true;
+    // Told once the account's call is over: the tip waits for the user.
+    QTimer::singleShot(0, this, [this, shown] {
+      kit::CDlgTIp::ShowAddress(this, Tr("无法打开浏览器，请复制地址：") + shown, shown);
+    });
+    return false;
+  };
   return host;
 }
 
