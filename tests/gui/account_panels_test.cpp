@@ -205,23 +205,16 @@ TEST_F(AccountPanels, APageNoBrowserTakesIsOfferedToCopy) {
     SCOPED_TRACE(command);
     opened.clear();
     QGuiApplication::clipboard()->clear();
-    QString told, copied;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current();
-      if (!tip || !tip->isVisible()) return;
-      told = tip->text();
-      if (auto* copy = tip->findChild<kzgui::kit::SkinButton*>("copy")) copy->click();
+    QString copied;
+    kztest::TipsAnswered answered([&](kzgui::kit::CDlgTIp& tip) {
+      if (auto* copy = tip.findChild<kzgui::kit::SkinButton*>("copy")) copy->click();
       copied = QGuiApplication::clipboard()->text();
-      kzgui::kit::CDlgTIp::CloseOpen();
     });
-    answer.start();
     Login().RunCommand(command);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.texts.empty(); }, 20000));
     ASSERT_EQ(opened.size(), 1u);
     const QString address = opened[0].toString();
-    EXPECT_EQ(told, "无法打开浏览器，请复制地址：" + address);
+    EXPECT_EQ(answered.texts, std::vector<QString>{"无法打开浏览器，请复制地址：" + address});
     EXPECT_EQ(copied, address);
     EXPECT_TRUE(messages.empty());
   }

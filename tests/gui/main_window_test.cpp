@@ -34,20 +34,12 @@ struct MainWindowFixture : kztest::WindowFixture {
   // it and any that follow with OK and returns the first one's text after the mouse has got
   // everything the command sent. `tips` holds them all.
   QString RunAnsweringTip(int command) {
-    tips.clear();
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (CDlgTIp* tip = CDlgTIp::Current()) {
-        tips.push_back(tip->text());
-        CDlgTIp::CloseOpen();
-      }
-    });
-    answer.start();
+    kztest::TipsAnswered answered;
     window->RunCommand(command);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tips.empty(); }, 5000)) << "no tip after command " << command;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answered.texts.empty(); }, 5000)) << "no tip after command " << command;
     WaitForMouse();
     QCoreApplication::processEvents();
+    tips = answered.texts;
     return tips.empty() ? QString() : tips.front();
   }
   std::vector<QString> tips;

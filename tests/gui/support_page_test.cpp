@@ -192,22 +192,14 @@ TEST_F(SupportPageTest, SupportMailAndItsTipWithoutAMailProgram) {
 // to use instead and copies it.
 TEST_F(SupportPageTest, MailAndHelpOpenOrOfferWhatToCopy) {
   Make(false, true);
-  struct Seen {
-    QString text;
-    bool copyShown = false;
-  };
-  std::vector<Seen> tips;
-  QTimer answer;
-  answer.setInterval(5);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    CDlgTIp* tip = CDlgTIp::Current();
-    if (!tip || !tip->isVisible()) return;
-    auto* copy = tip->findChild<kzgui::kit::SkinButton*>("copy");
-    tips.push_back({tip->text(), copy && copy->isVisible()});
-    if (copy) copy->click();
-    CDlgTIp::CloseOpen();
+  int copyButtons = 0;
+  kztest::TipsAnswered answered([&](CDlgTIp& tip) {
+    if (auto* copy = tip.findChild<kzgui::kit::SkinButton*>("copy"); copy && copy->isVisible()) {
+      ++copyButtons;
+      copy->click();
+    }
   });
-  answer.start();
+  std::vector<QString>& tips = answered.texts;
   const struct {
     int command;
     QString url, told, copied;
@@ -221,6 +213,7 @@ TEST_F(SupportPageTest, MailAndHelpOpenOrOfferWhatToCopy) {
     mailWorks = true;
     openedUrls.clear();
     tips.clear();
+    copyButtons = 0;
     page->RunCommand(c.command);
     QTest::qWait(20);
     EXPECT_EQ(openedUrls, std::vector<QString>{c.url});
@@ -229,9 +222,8 @@ TEST_F(SupportPageTest, MailAndHelpOpenOrOfferWhatToCopy) {
     mailWorks = false;
     QGuiApplication::clipboard()->clear();
     page->RunCommand(c.command);
-    ASSERT_EQ(tips.size(), 1u);
-    EXPECT_EQ(tips[0].text, c.told);
-    EXPECT_TRUE(tips[0].copyShown);
+    EXPECT_EQ(tips, std::vector<QString>{c.told});
+    EXPECT_EQ(copyButtons, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
     EXPECT_EQ(page->StatusText()->text(), c.told);
   }

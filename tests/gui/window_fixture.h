@@ -7,7 +7,9 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/services.h"
 #include "app/startup.h"
@@ -27,6 +29,27 @@
 #include "support/test_support.h"
 
 namespace kztest {
+
+// Answers every message tip that opens while it lives: notes its text, lets `first` act on it (press
+// another of its buttons, say), then ends it as OK does. Tips open modally, so it looks often.
+class TipsAnswered {
+ public:
+  explicit TipsAnswered(std::function<void(kzgui::kit::CDlgTIp&)> first = {}) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, first = std::move(first)] {
+      kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current();
+      if (!tip || !tip->isVisible()) return;
+      texts.push_back(tip->text());
+      if (first) first(*tip);
+      kzgui::kit::CDlgTIp::CloseOpen();
+    });
+    timer_.start();
+  }
+  std::vector<QString> texts;
+
+ private:
+  QTimer timer_;
+};
 
 struct WindowFixture : ::testing::Test {
   kztest::ScopedXdg xdg;

@@ -107,16 +107,8 @@ TEST_F(WindowWrites, ApplyOnALockedStoreGoesThroughOnceTheLockIsGone) {
   ASSERT_TRUE(other.Execute("BEGIN EXCLUSIVE"));
   mouse->ClearTrace();
 
-  std::vector<QString> tips;
-  QTimer answer;
-  answer.setInterval(5);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (CDlgTIp* tip = CDlgTIp::Current()) {
-      tips.push_back(tip->text());
-      CDlgTIp::CloseOpen();
-    }
-  });
-  answer.start();
+  kztest::TipsAnswered answered;
+  std::vector<QString>& tips = answered.texts;
   window->RunCommand(2008);
   EXPECT_TRUE(Db().LastFailureBusy()) << Db().GetLastErrorString();
   // Several tries later the lock is still there: nothing told, nothing sent, no upload asked for.
@@ -169,16 +161,8 @@ TEST_F(WindowWrites, AStoreThatStaysUnwritableIsExplainedOnceByItsCause) {
     Open();
     StopDeviceTimer();
 
-    std::vector<QString> tips;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (CDlgTIp* tip = CDlgTIp::Current()) {
-        tips.push_back(tip->text());
-        CDlgTIp::CloseOpen();
-      }
-    });
-    answer.start();
+    kztest::TipsAnswered answered;
+    std::vector<QString>& tips = answered.texts;
     for (int report = 0; report < 2; ++report) {
       window->HandleStatusReport(Report());
       QCoreApplication::processEvents();
@@ -206,7 +190,6 @@ TEST_F(WindowWrites, AStoreThatStaysUnwritableIsExplainedOnceByItsCause) {
       QTest::qWait(20);
       EXPECT_TRUE(tips.empty());
     }
-    answer.stop();
   }
   window.reset();
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
