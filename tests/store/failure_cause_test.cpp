@@ -67,6 +67,8 @@ TEST(FailureCause, EachRefusedWriteIsNamedByItsCause) {
     // What the user reads names the cause, so two failures of one cause read alike.
     EXPECT_EQ(kz::store::CauseOf(window), cause);
   }
+  // A failure without words keeps the plain text rather than end in a bare colon.
+  EXPECT_EQ((FailureCause{Kind::kOther, ""}).Message(), "保存失败！");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ const char* FailureCause::Text() const {
     case Kind::kLocked: return "保存失败：数据库被其他程序锁定";
     case Kind::kOther: break;
   }
-  return "保存失败：%1";
+  return detail.empty() ? "保存失败！" : "保存失败：%1";
 }
 
 std::string FailureCause::Message() const {

@@ -14,7 +14,8 @@ struct FailureCause {
   std::string detail;
 
   bool operator==(const FailureCause&) const = default;
-  // The text for the user, with "%1" where `detail` goes; "" for kNone.
+  // The text for the user, with "%1" where `detail` goes; "" for kNone, and the plain "保存失败！"
+  // for a failure nobody gave words to.
   const char* Text() const;
   // Text() with `detail` in its place.
   std::string Message() const;
