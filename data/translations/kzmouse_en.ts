@@ -779,5 +779,49 @@
         <source>账户中有更新的数据，保存或放弃更改后同步</source>
         <translation>Your account holds newer data. It is synced once your changes are saved or discarded.</translation>
     </message>
+    <message>
+        <source>保存失败：数据库文件只读：%1</source>
+        <translation>Could not save: the database is read-only: %1</translation>
+    </message>
+    <message>
+        <source>保存失败：数据库被其他程序锁定</source>
+        <translation>Could not save: the database is locked by another program</translation>
+    </message>
+    <message>
+        <source>保存失败：%1</source>
+        <translation>Could not save: %1</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>已恢复出厂设置</source>
+        <translation>Factory settings restored</translation>
+    </message>
+    <message>
+        <source>更新服务器上没有更新文件</source>
+        <translation>The update server has no update file</translation>
+    </message>
+    <message>
+        <source>宏最多60个按键动作，录制已停止</source>
+        <translation>A macro holds at most 60 key events: recording stopped</translation>
+    </message>
+    <message>
+        <source>登录中…</source>
+        <translation>Logging in…</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>无法打开浏览器，请复制地址：</source>
+        <translation>No browser could open it. Copy the address: </translation>
+    </message>
+    <message>
+        <source>无法打开帮助，请在终端中运行：</source>
+        <translation>The help could not be opened. Run this in a terminal: </translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@
 #include "update/firmware_flash.h"
 #include "update/install.h"
 #include "update/manifest.h"
+#include "update/update_check.h"
 #include "update/update_files.h"
 #include "update/update_texts.h"
 
@@ -88,11 +89,11 @@ int RunUpdate(const Invocation& call) {
   const std::string manifestPath = folder + "/kzver.txt";
   std::atomic<bool> never{false};
   update::Manifest manifest;
-  const bool fetched = update::DownloadVerified(*downloader, update::ManifestUrlFor(call.options.updateHost), manifestPath, "", {}, never) &&
-                       update::ReadManifestFile(manifestPath, manifest);
+  const char* problem =
+      update::FetchManifest(*downloader, update::ManifestUrlFor(call.options.updateHost), manifestPath, manifest, never);
   update::DeleteFolder(folder);
-  if (!fetched || manifest.ver.empty()) {
-    *call.err << update::text::kNoUpdateInfo << "\n";
+  if (problem || manifest.ver.empty()) {
+    *call.err << (problem ? problem : update::text::kNoUpdateInfo) << "\n";
     return kExitFailure;
   }
   const std::string firmware = InstalledFirmware(call);

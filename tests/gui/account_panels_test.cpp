@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QFontMetricsF>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
@@ -31,6 +32,7 @@ struct AccountPanels : kztest::WindowFixture {
   std::vector<std::string> messages;
   std::vector<QUrl> opened;
   kz::cloud::SyncOptions sync;  // the window's; OpenWindow sets the address
+  bool browserWorks = true;
 
   void StartService() {
     service = std::make_unique<kztest::ServiceProcess>(xdg.root().path());
@@ -46,7 +48,7 @@ struct AccountPanels : kztest::WindowFixture {
     options.sync.apiBase = base;
     options.openUrl = [this](const QUrl& url) {
       opened.push_back(url);
-      return true;
+      return browserWorks;
     };
     window = std::make_unique<kzgui::CDlgMain>(std::move(options));
     window->show();
@@ -210,6 +212,46 @@ TEST_F(AccountPanels, AWrongPasswordShowsTheServicesMessage) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Until the service has answered, however it answers, the panel shows the login under way.
+TEST_F(AccountPanels, TheLoginPanelWaitsForTheAnswerAndComesBack) {
+  KZ_NEED_SERVICE();
+  StartService();
+  ASSERT_TRUE(kztest::SignUp(service->Base(), "ivy", "secret1"));
+  const struct {
+    const char* name;
+    std::string base;
+    const char* password;
+    bool loggedIn;
+  } answers[] = {
+      {"logged in", service->Base(), "secret1", true},
+      {"refused", service->Base(), "secret2", false},
+      {"no connection", "http://127.0.0.1:9/", "secret1", false},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.name);
+    window.reset();
+    services->session.Update([](kz::SessionValues& v) { v.token.clear(); });
+    messages.clear();
+    OpenWindow(answer.base);
+    kzgui::kit::SkinButton* login = Login().Button(kzgui::CDlgUnlogin::kLogin);
+    Login().UserNameField()->setText("ivy");
+    Login().PasswordField()->setText(answer.password);
+    QTest::mouseClick(login, Qt::LeftButton);
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_EQ(login->text(), "登录中…");
+    EXPECT_TRUE(Login().UserNameField()->isReadOnly());
+    EXPECT_TRUE(Login().PasswordField()->isReadOnly());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, 20000));
+    EXPECT_EQ(login->text(), "登录");
+    EXPECT_FALSE(Login().UserNameField()->isReadOnly());
+    EXPECT_FALSE(Login().PasswordField()->isReadOnly());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Account().LoginRunning(); }, 20000));
+    EXPECT_EQ(LoggedInShown(), answer.loggedIn);
+    EXPECT_EQ(messages.empty(), answer.loggedIn);
+  }
+}
+
 TEST_F(AccountPanels, ARememberedPasswordLogsInAutomaticallyAndRegisterOpensThePage) {
   KZ_NEED_SERVICE();
   StartService();
@@ -230,6 +272,31 @@ TEST_F(AccountPanels, ARememberedPasswordLogsInAutomaticallyAndRegisterOpensTheP
   Login().RunCommand(kzgui::CDlgUnlogin::kForget);
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 20000));
   EXPECT_TRUE(messages.empty());
+}
+
+// Without a browser the service's page is not lost: its address is shown, and copied on request.
+TEST_F(AccountPanels, APageNoBrowserTakesIsOfferedToCopy) {
+  KZ_NEED_SERVICE();
+  StartService();
+  OpenWindow(service->Base());
+  browserWorks = false;
+  for (int command : {kzgui::CDlgUnlogin::kRegister, kzgui::CDlgUnlogin::kForget}) {
+    SCOPED_TRACE(command);
+    opened.clear();
+    QGuiApplication::clipboard()->clear();
+    QString copied;
+    kztest::TipsAnswered answered([&](kzgui::kit::CDlgTIp& tip) {
+      if (auto* copy = tip.findChild<kzgui::kit::SkinButton*>("copy")) copy->click();
+      copied = QGuiApplication::clipboard()->text();
+    });
+    Login().RunCommand(command);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered.texts.empty(); }, 20000));
+    ASSERT_EQ(opened.size(), 1u);
+    const QString address = opened[0].toString();
+    EXPECT_EQ(answered.texts, std::vector<QString>{"无法打开浏览器，请复制地址：" + address});
+    EXPECT_EQ(copied, address);
+    EXPECT_TRUE(messages.empty());
+  }
 }
 
 TEST_F(AccountPanels, TheLocalUserIsNeverLoggedInAutomatically) {
@@ -290,16 +357,8 @@ TEST_F(AccountPanels, AnEditStaysWhenTheAccountHoldsNewerDataUntilItIsSaved) {
   ASSERT_TRUE(kz::cloud::BuildSyncDocumentText(Db(), "kate", newer));
   profiles.MouseSettings().SetLevelValue(1, 3200);
   ASSERT_TRUE(profiles.SaveAll());
-  std::vector<QString> tips;
-  QTimer answer;
-  answer.setInterval(5);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current(); tip && tip->isVisible()) {
-      tips.push_back(tip->text());
-      kzgui::kit::CDlgTIp::CloseOpen();
-    }
-  });
-  answer.start();
+  kztest::TipsAnswered answered;
+  const std::vector<QString>& tips = answered.texts;
 
   window->RunCommand(kzgui::CDlgMain::kFirstTab);
   QTest::mouseClick(Settings().levelPlusButton(1), Qt::LeftButton);  // the edit: 3300
@@ -316,7 +375,7 @@ TEST_F(AccountPanels, AnEditStaysWhenTheAccountHoldsNewerDataUntilItIsSaved) {
   window->RunCommand(kzgui::CDlgMain::kSaveAll);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Settings().model().Settings().levels[1].value == 2400; }, 20000));
   EXPECT_FALSE(profiles.Unsaved());
-  EXPECT_EQ(tips.size(), 1u);
+  EXPECT_EQ(tips, (std::vector<QString>{"账户中有更新的数据，保存或放弃更改后同步", "已保存"}));
   EXPECT_TRUE(messages.empty());
 }
 

@@ -2,6 +2,8 @@
 // and losing its parent while open. Actions run from inside the tip's own modal loop.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -107,6 +109,28 @@ TEST(MessageTipTest, AQuestionAnswersWithTheChosenButtonAndEscapeCancels) {
     EXPECT_TRUE(okHidden) << c.name;
     EXPECT_EQ(CDlgTIp::Current(), nullptr) << c.name;
   }
+}
+
+TEST(MessageTipTest, AnAddressTipCopiesTheAddressAndStaysOpenUntilOk) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  QString clipboard;
+  bool openAfterCopy = false, apart = false;
+  WhenOpen([&](CDlgTIp& tip) {
+    auto* copy = tip.findChild<kzgui::kit::SkinButton*>("copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), "复制");
+    apart = !copy->geometry().intersects(tip.okButton()->geometry()) && tip.okButton()->isVisible();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    clipboard = QGuiApplication::clipboard()->text();
+    openAfterCopy = CDlgTIp::Current() == &tip && tip.isVisible();
+    QTest::mouseClick(tip.okButton(), Qt::LeftButton);
+  });
+  EXPECT_EQ(CDlgTIp::ShowAddress(nullptr, QStringLiteral("请复制地址：http://a.example/x"),
+                                 QStringLiteral("http://a.example/x")),
+            CDlgTIp::kOk);
+  EXPECT_EQ(clipboard, "http://a.example/x");
+  EXPECT_TRUE(openAfterCopy) << "copying does not end the tip";
+  EXPECT_TRUE(apart) << "the copy button sits beside OK";
 }
 
 TEST(MessageTipTest, TipDestroyedWithItsParentIsNotAnOk) {

@@ -752,7 +752,13 @@ TEST_F(MacroSetPageTest, StartWithoutAMacroAsksToPickASetFirst) {
 TEST_F(MacroSetPageTest, TheSixtyFirstKeyRowIsDroppedAndTheListFollowsToTheEnd) {
   Open(first_);
   Start();
+  TipAnswers tips({CDlgTIp::kOk});
   for (int i = 0; i < 61; ++i) Key(i % 2 ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_A, 30);
+  // The limit ends the recording and says so, once.
+  EXPECT_FALSE(page_->Recording());
+  EXPECT_EQ(page_->Button(CDlgMacroSet::kRecord)->text(), "开始录制");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tips.texts.empty(); }, 5000));
+  EXPECT_EQ(tips.texts, std::vector<QString>{Utf8(km::kRecordingLimitReached)});
   EXPECT_EQ(km::KeyEventCount(Events()), km::kMaxMacroKeyEvents);
   EXPECT_EQ(Events().back(), (km::MacroEvent{kA, 0, 0}));
   ExpectListShowsTheEvents();

@@ -32,25 +32,18 @@ using kzgui::kit::CDlgTIp;
 
 struct MainWindowFixture : kztest::WindowFixture {
   // Runs a command that ends in a message tip (at once, or once the mouse has answered); answers
-  // the tip with OK and returns its text after the mouse has got everything the command sent.
+  // it and any that follow with OK and returns the first one's text after the mouse has got
+  // everything the command sent. `tips` holds them all.
   QString RunAnsweringTip(int command) {
-    QString text;
-    bool answered = false;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (CDlgTIp* tip = CDlgTIp::Current(); tip && !answered) {
-        text = tip->text();
-        answered = true;
-        CDlgTIp::CloseOpen();
-      }
-    });
-    answer.start();
+    kztest::TipsAnswered answered;
     window->RunCommand(command);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "no tip after command " << command;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answered.texts.empty(); }, 5000)) << "no tip after command " << command;
     WaitForMouse();
-    return text;
+    QCoreApplication::processEvents();
+    tips = answered.texts;
+    return tips.empty() ? QString() : tips.front();
   }
+  std::vector<QString> tips;
 
   std::vector<int> VisiblePages() const {
     std::vector<int> shown;
@@ -155,6 +148,7 @@ TEST_F(MainWindowFixture, FactoryResetStoresAndSendsDefaultsAndStopsQuietlyOnRef
   EXPECT_EQ(mouse->Trace(), (std::vector<std::string>{"03 10 04 01 20 40 80 A4", "03 12 00 00 10 01 01 00 00 00 00",
                                                      "03 11 00 F1 F2 F3 FE F4 F5 28 F6 F7 F8 F9",
                                                      "03 09 11 00 FF 91 00 FF 91 00 00"}));
+  EXPECT_EQ(tips, (std::vector<QString>{"确认恢复出厂设置吗？", "已恢复出厂设置"})) << "told once the mouse has them";
   EXPECT_TRUE(Logged("Start Write Data "));
   EXPECT_TRUE(Logged("Write Data Complete"));
   kz::store::Recordset row(Db());
@@ -186,13 +180,45 @@ TEST_F(MainWindowFixture, FactoryResetStoresAndSendsDefaultsAndStopsQuietlyOnRef
 
 TEST_F(MainWindowFixture, DeclinedFactoryResetChangesNothing) {
   Open();
+  const struct {
+    const char* name;
+    void (*decline)(CDlgTIp& tip);
+  } ways[] = {
+      {"its Cancel button", [](CDlgTIp& tip) {
+         auto* cancel = tip.findChild<kzgui::kit::SkinButton*>("choice2");
+         ASSERT_TRUE(cancel && cancel->isVisibleTo(&tip));
+         EXPECT_EQ(cancel->text(), "取消");
+         cancel->click();
+       }},
+      {"Escape or the close button", [](CDlgTIp& tip) { tip.reject(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Settings().model().SetLevelValue(0, 5000);
+    mouse->ClearTrace();
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      asked = CDlgTIp::Current()->text();
+      way.decline(*CDlgTIp::Current());
+    });
+    window->RunCommand(2007);
+    WaitForMouse();
+    EXPECT_EQ(asked, "确认恢复出厂设置吗？");
+    EXPECT_EQ(Settings().model().Settings().levels[0].value, 5000);
+    EXPECT_TRUE(mouse->Trace().empty());
+  }
+}
+
+TEST_F(MainWindowFixture, SaveAllSaysItIsSaved) {
+  Open();
   Settings().model().SetLevelValue(0, 5000);
-  mouse->ClearTrace();
-  QTimer::singleShot(0, [] { CDlgTIp::Current()->reject(); });
-  window->RunCommand(2007);
-  WaitForMouse();
-  EXPECT_EQ(Settings().model().Settings().levels[0].value, 5000);
-  EXPECT_TRUE(mouse->Trace().empty());
+  EXPECT_EQ(RunAnsweringTip(2009), "已保存");
+  EXPECT_EQ(tips.size(), 1u);
+  kz::store::Recordset row(Db());
+  ASSERT_TRUE(kz::store::OpenProfileRow(row, 1, "CommonUser"));
+  int dpi1 = 0;
+  row.GetFieldValue("dpi_1", dpi1);
+  EXPECT_EQ(dpi1, 5000);
 }
 
 TEST_F(MainWindowFixture, ProfilesLoadTheirRowOrShowDefaultsWithoutWriting) {

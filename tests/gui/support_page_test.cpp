@@ -3,6 +3,8 @@
 // questions, the support mail, the tip box and the new-version label.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -22,6 +24,8 @@
 #include "window_fixture.h"
 
 namespace {
+
+using kzgui::kit::CDlgTIp;
 
 const std::string kManifestUrl = "http://updates:4778/kzver.txt";
 const std::string kImageUrl = "http://updates:4778/fw05.bin";
@@ -182,7 +186,47 @@ TEST_F(SupportPageTest, SupportMailAndItsTipWithoutAMailProgram) {
   mailWorks = false;
   page->RunCommand(5003);
   EXPECT_EQ(page->StatusText()->text(), "请先安装配置邮件客户端！或复制地址：support@kzmouse.example");
-  page->RunCommand(5002);  // no action
+}
+
+// The mail and the help each open with the desktop; where nothing takes them, the tip names what
+// to use instead and copies it.
+TEST_F(SupportPageTest, MailAndHelpOpenOrOfferWhatToCopy) {
+  Make(false, true);
+  int copyButtons = 0;
+  kztest::TipsAnswered answered([&](CDlgTIp& tip) {
+    if (auto* copy = tip.findChild<kzgui::kit::SkinButton*>("copy"); copy && copy->isVisible()) {
+      ++copyButtons;
+      copy->click();
+    }
+  });
+  std::vector<QString>& tips = answered.texts;
+  const struct {
+    int command;
+    QString url, told, copied;
+  } cases[] = {
+      {5003, "mailto:support@kzmouse.example", "请先安装配置邮件客户端！或复制地址：support@kzmouse.example",
+       "support@kzmouse.example"},
+      {5002, "man:kzMouse(1)", "无法打开帮助，请在终端中运行：man kzMouse", "man kzMouse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    mailWorks = true;
+    openedUrls.clear();
+    tips.clear();
+    copyButtons = 0;
+    page->RunCommand(c.command);
+    QTest::qWait(20);
+    EXPECT_EQ(openedUrls, std::vector<QString>{c.url});
+    EXPECT_TRUE(tips.empty()) << "opened: nothing to tell";
+
+    mailWorks = false;
+    QGuiApplication::clipboard()->clear();
+    page->RunCommand(c.command);
+    EXPECT_EQ(tips, std::vector<QString>{c.told});
+    EXPECT_EQ(copyButtons, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    EXPECT_EQ(page->StatusText()->text(), c.told);
+  }
 }
 
 TEST_F(SupportPageTest, StatusLinesShowTogetherInTheTipBox) {

@@ -108,8 +108,11 @@ TEST(Translation, EveryChineseTextHasAFinishedEnglishOne) {
   }
   const std::set<std::string> literals = ChineseLiterals();
   EXPECT_GT(literals.size(), 50u) << "the source scan found too little";
-  for (const std::string& text : literals)
-    if (!kComposed.count(text) && !kOwnNames.count(text)) EXPECT_TRUE(english.count(text)) << "no English for \"" << text << "\"";
+  for (const std::string& text : literals) {
+    if (!kComposed.count(text) && !kOwnNames.count(text)) {
+      EXPECT_TRUE(english.count(text)) << "no English for \"" << text << "\"";
+    }
+  }
 }
 
 TEST(Translation, TheLanguageComesFromTheSettingElseTheRememberedChoice) {

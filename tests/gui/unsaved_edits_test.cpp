@@ -148,7 +148,9 @@ TEST_F(UnsavedEdits, TheChangedMarkFollowsWhetherThePagesDifferFromTheStore) {
 
   click(Settings().levelPlusButton(1));
   EXPECT_EQ(marked(), changed);
+  AnswerTips("确定");
   window->RunCommand(CDlgMain::kSaveAll);
+  EXPECT_EQ(asked, std::vector<QString>{"已保存"});
   EXPECT_TRUE(marked().empty()) << "saved";
 
   // The mark sits on the active profile's button.

@@ -7,7 +7,9 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/services.h"
 #include "app/startup.h"
@@ -29,6 +31,28 @@
 #include "support/test_support.h"
 
 namespace kztest {
+
+// Answers every message tip that opens while it lives: notes its text, lets `first` act on it (press
+// another of its buttons, say), then ends it as OK does unless `first` ended it. Tips open
+// modally, so it looks often.
+class TipsAnswered {
+ public:
+  explicit TipsAnswered(std::function<void(kzgui::kit::CDlgTIp&)> first = {}) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, first = std::move(first)] {
+      kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current();
+      if (!tip || !tip->isVisible()) return;
+      texts.push_back(tip->text());
+      if (first) first(*tip);
+      if (tip->isVisible()) kzgui::kit::CDlgTIp::CloseOpen();
+    });
+    timer_.start();
+  }
+  std::vector<QString> texts;
+
+ private:
+  QTimer timer_;
+};
 
 struct WindowFixture : ::testing::Test {
   kztest::ScopedXdg xdg;
@@ -104,20 +128,15 @@ struct WindowFixture : ::testing::Test {
   // Answers every message tip from now on with its button captioned `answer` (Escape for
   // nullptr) and keeps the tips' texts in `asked`.
   void AnswerTips(const char* answer) {
-    answerer_ = std::make_unique<QTimer>();
-    answerer_->setInterval(5);
-    QObject::connect(answerer_.get(), &QTimer::timeout, [this, answer] {
-      kzgui::kit::CDlgTIp* tip = kzgui::kit::CDlgTIp::Current();
-      if (!tip || !tip->isVisible()) return;
-      asked.push_back(tip->text());
-      if (!answer) return QTest::keyClick(tip, Qt::Key_Escape);
-      for (kzgui::kit::SkinButton* button : tip->findChildren<kzgui::kit::SkinButton*>())
+    answerer_ = std::make_unique<TipsAnswered>([this, answer](kzgui::kit::CDlgTIp& tip) {
+      asked.push_back(tip.text());
+      if (!answer) return QTest::keyClick(&tip, Qt::Key_Escape);
+      for (kzgui::kit::SkinButton* button : tip.findChildren<kzgui::kit::SkinButton*>())
         if (button->isVisible() && button->text() == kzgui::Tr(answer))
           return QTest::mouseClick(button, Qt::LeftButton);
       ADD_FAILURE() << "no answer " << answer;
-      tip->reject();
+      tip.reject();
     });
-    answerer_->start();
   }
   std::vector<QString> asked;
 
@@ -135,7 +154,7 @@ struct WindowFixture : ::testing::Test {
   }
 
  private:
-  std::unique_ptr<QTimer> answerer_;
+  std::unique_ptr<TipsAnswered> answerer_;
 };
 
 }  // namespace kztest

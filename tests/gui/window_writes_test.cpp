@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "gui/macro/cdlg_macro_set.h"
@@ -105,16 +107,8 @@ TEST_F(WindowWrites, ApplyOnALockedStoreGoesThroughOnceTheLockIsGone) {
   ASSERT_TRUE(other.Execute("BEGIN EXCLUSIVE"));
   mouse->ClearTrace();
 
-  std::vector<QString> tips;
-  QTimer answer;
-  answer.setInterval(5);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (CDlgTIp* tip = CDlgTIp::Current()) {
-      tips.push_back(tip->text());
-      CDlgTIp::CloseOpen();
-    }
-  });
-  answer.start();
+  kztest::TipsAnswered answered;
+  std::vector<QString>& tips = answered.texts;
   window->RunCommand(2008);
   EXPECT_TRUE(Db().LastFailureBusy()) << Db().GetLastErrorString();
   // Several tries later the lock is still there: nothing told, nothing sent, no upload asked for.
@@ -135,6 +129,70 @@ TEST_F(WindowWrites, ApplyOnALockedStoreGoesThroughOnceTheLockIsGone) {
   int dpi2 = 0;
   row.GetFieldValue("dpi_2", dpi2);
   EXPECT_EQ(dpi2, 1000);
+}
+
+// A store that stays unwritable: status reports arrive every second, and the user hears the cause
+// once, by name, not at every report; a save the user asks for is told again and never as done.
+TEST_F(WindowWrites, AStoreThatStaysUnwritableIsExplainedOnceByItsCause) {
+  const std::string path = xdg.dataDir() + "kzdb.mdb";
+  const struct {
+    const char* name;
+    bool readOnly;  // else another program holds the write lock
+    std::string told;
+  } cases[] = {
+      {"read-only file", true, "保存失败：数据库文件只读：" + path},
+      {"locked by another program", false, "保存失败：数据库被其他程序锁定"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    Db().Close();
+    // SQLite gives the files beside the database the database's mode.
+    for (const char* side : {"-wal", "-shm"}) ::chmod((path + side).c_str(), 0600);
+    ASSERT_EQ(::chmod(path.c_str(), c.readOnly ? 0400 : 0600), 0);
+    kztest::FileModesApply asAUser;
+    ASSERT_TRUE(Db().Open(path)) << Db().GetLastErrorString();
+    Db().SetBusyTimeout(kz::app::kWindowBusyTimeoutMs);
+    kz::store::Database other;
+    if (!c.readOnly) {
+      ASSERT_TRUE(other.Open(path));
+      ASSERT_TRUE(other.Execute("BEGIN IMMEDIATE")) << other.GetLastErrorString();
+    }
+    Open();
+    StopDeviceTimer();
+
+    kztest::TipsAnswered answered;
+    std::vector<QString>& tips = answered.texts;
+    for (int report = 0; report < 2; ++report) {
+      window->HandleStatusReport(Report());
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tips.empty(); }, 5000));
+    for (int report = 0; report < 4; ++report) {
+      window->HandleStatusReport(Report());
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(tips, std::vector<QString>{QString::fromStdString(c.told)});
+
+    if (c.readOnly) {
+      // The user's own saves say it again, and nothing claims to be saved.
+      tips.clear();
+      window->RunCommand(2009);
+      window->RunCommand(2008);
+      WaitForMouse();
+      QTest::qWait(20);
+      EXPECT_EQ(tips, std::vector<QString>(2, QString::fromStdString(c.told)));
+    } else {
+      // Once the other program lets go, the reports are stored and nothing more is told.
+      ASSERT_TRUE(other.Execute("ROLLBACK"));
+      tips.clear();
+      window->HandleStatusReport(Report());
+      QTest::qWait(20);
+      EXPECT_TRUE(tips.empty());
+    }
+  }
+  window.reset();
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
 }
 
 }  // namespace

@@ -46,7 +46,10 @@ TEST_F(RecorderTest, WithTheToggleOffNoPauseIsRecordedAndOddMessagesArePresses) 
 TEST_F(RecorderTest, SixtyKeyRowsAtMostAndADroppedEventAddsNoPause) {
   recorder.SetDelayOn(true);
   recorder.Start(events);
-  for (int i = 0; i < 60; ++i) Key(i % 2 ? kKeyUpMessage : kKeyDownMessage, kA, 30);
+  for (int i = 0; i < 59; ++i) Key(i % 2 ? kKeyUpMessage : kKeyDownMessage, kA, 30);
+  EXPECT_TRUE(recorder.Recording());
+  Key(kKeyUpMessage, kA, 30);
+  EXPECT_FALSE(recorder.Recording()) << "the sixtieth key row ends the recording";
   EXPECT_EQ(KeyEventCount(events), 60);
   const size_t rows = events.size();
   EXPECT_EQ(rows, 60u + 59u) << "delay rows do not use up the limit";

@@ -208,3 +208,37 @@ ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask)
 ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(old_)); }
 
 }  // namespace kztest
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kztest {
+namespace {
+
+// The raw calls act on the calling thread alone, which is what the scope promises.
+bool ThreadCapabilities(__user_cap_data_struct (&data)[2], bool set) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+constexpr unsigned kModeOverrides =
+    1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER;
+
+}  // namespace
+
+FileModesApply::FileModesApply() {
+  __user_cap_data_struct data[2]{};
+  if (::geteuid() != 0 || !ThreadCapabilities(data, false) || !(data[0].effective & kModeOverrides)) return;
+  data[0].effective &= ~kModeOverrides;
+  changed_ = ThreadCapabilities(data, true);
+}
+
+FileModesApply::~FileModesApply() {
+  __user_cap_data_struct data[2]{};
+  if (!changed_ || !ThreadCapabilities(data, false)) return;
+  data[0].effective |= data[0].permitted & kModeOverrides;
+  ThreadCapabilities(data, true);
+}
+
+}  // namespace kztest

@@ -62,6 +62,20 @@ class ScopedUmask {
   unsigned old_;
 };
 
+// For the scope, the calling thread is held to the file modes as any user is: root's override of
+// them (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER) is set aside, so a read-only file is
+// read-only to the test too. Other threads keep theirs; nothing changes for a user other than root.
+class FileModesApply {
+ public:
+  FileModesApply();
+  ~FileModesApply();
+  FileModesApply(const FileModesApply&) = delete;
+  FileModesApply& operator=(const FileModesApply&) = delete;
+
+ private:
+  bool changed_ = false;
+};
+
 std::string ReadAll(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);
 void WriteAll(const std::string& path, const std::string& content);

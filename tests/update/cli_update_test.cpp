@@ -109,7 +109,7 @@ TEST(CliUpdate, AFailedCheckSaysSoAndFails) {
     server.Serve(status == 404 ? "[kz]\nver=1.18\n" : "[kz]\nhardver=0.3\n", status);
     auto run = RunTool("kzmousectl", {"update", "check", "--json"});
     EXPECT_EQ(run.code, 1) << status;
-    EXPECT_EQ(run.output, "无法获取更新信息，请检查网络！\n") << status;
+    EXPECT_EQ(run.output, status == 404 ? "更新服务器上没有更新文件\n" : "无法获取更新信息，请检查网络！\n") << status;
   }
   EXPECT_EQ(RunTool("kzmousectl", {"update", "fetch"}).code, 2);
 }

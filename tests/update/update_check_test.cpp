@@ -139,15 +139,22 @@ TEST(ManualCheck, AVersionFlashedOnceIsNotFlashedAgainInTheSameRun) {
 }
 
 TEST(ManualCheck, ManifestFailures) {
+  // A server that answers "not found" is reachable: the network is not what to check then.
+  const std::string network = "无法获取更新信息，请检查网络！", noFile = "更新服务器上没有更新文件";
   const struct {
     int status;
     std::string body;
-  } cases[] = {{0, ""}, {404, Manifest("1.18", "0.3")}, {200, "[kz]\nhardver=0.3\n"}, {200, "garbage"}};
+    std::string told;
+  } cases[] = {{0, "", network},
+               {404, Manifest("1.18", "0.3"), noFile},
+               {500, Manifest("1.18", "0.3"), network},
+               {200, "[kz]\nhardver=0.3\n", network},
+               {200, "garbage", network}};
   for (const auto& c : cases) {
     CheckRun run;
     if (c.status) run.server.Serve(kManifestUrl, c.body, c.status);
     EXPECT_EQ(run.Manual(), CheckOutcome::kNoUpdateInfo) << c.status << c.body;
-    EXPECT_EQ(run.status, std::vector<std::string>{"无法获取更新信息，请检查网络！"});
+    EXPECT_EQ(run.status, std::vector<std::string>{c.told}) << c.status << c.body;
   }
 }
 

@@ -27,6 +27,7 @@ Account::LoginStart Account::Login(const std::string& nameField, const std::stri
     return LoginStart::kRefused;
   }
   loginRunning_ = true;
+  loginWaiting_ = true;
   if (host.busy) host.busy(true);
   engine_.RunWorker([this, fields, done = std::move(done)](Transfer& transfer) { LoginWork(fields, transfer, done); });
   return LoginStart::kStarted;
@@ -45,6 +46,7 @@ void Account::LoginWork(const LoginFields& fields, Transfer& transfer, std::func
     if (done) done(shown);
   };
   if (!engine_.Owner().Call([&] {
+        loginWaiting_ = false;
         EndBusy();
         if (answer.kind == LoginAnswer::Kind::kNoConnection) {
           if (host.message) host.message(text::kCannotLogIn);

@@ -25,6 +25,9 @@ class Account {
   LoginStart Login(const std::string& nameField, const std::string& passwordField,
                    std::function<void(bool loggedIn)> done = {});
   bool LoginRunning() const { return loginRunning_; }
+  // A login has not answered yet: from its start until the service's answer (or its absence) is
+  // back on the owning thread, before any download the answer asks for.
+  bool LoginWaiting() const { return loginWaiting_; }
   // A login or a page request has not answered yet (the host was told busy(true)).
   bool Busy() const { return loginRunning_ || pageRunning_; }
 
@@ -50,6 +53,7 @@ class Account {
   SyncEngine& engine_;
   const LocalDateOf dateOf_;
   bool loginRunning_ = false;
+  bool loginWaiting_ = false;
   bool pageRunning_ = false;
 };
 

@@ -28,6 +28,7 @@ bool MacroRecorder::Capture(std::vector<MacroEvent>& events, int message, int vi
     events.push_back({0, 0, delay});
   }
   events.push_back({virtualKey, down, 0});
+  if (KeyEventCount(events) >= kMaxMacroKeyEvents) recording_ = false;
   return true;
 }
 

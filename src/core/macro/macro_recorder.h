@@ -20,6 +20,8 @@ inline constexpr int kKeyUpMessage = 0x101;
 inline constexpr int kRecordedPauseThresholdMs = 20;
 // Shown when recording is started without an open macro.
 inline constexpr const char* kPickMacroSetFirst = "请先选择宏定义集或者创建宏定义集";
+// Shown when the limit of key rows has ended a recording.
+inline constexpr const char* kRecordingLimitReached = "宏最多60个按键动作，录制已停止";
 
 class MacroRecorder {
  public:
@@ -37,7 +39,8 @@ class MacroRecorder {
   // One captured key event while recording, appended to `events` (the open macro's events: they
   // may be another macro's than at the start, when the user opened one while recording). `when`
   // is the event's own time; without it the clock is read. False when the event was not taken
-  // (not recording, or 60 key rows already).
+  // (not recording, or 60 key rows already). The row that makes 60 ends the recording, so the
+  // user can be told at once rather than find later keys missing: Recording() is false after it.
   bool Capture(std::vector<MacroEvent>& events, int message, int virtualKey,
                std::optional<std::chrono::steady_clock::time_point> when = std::nullopt);
 

@@ -239,7 +239,8 @@ bool Database::Open(const std::string& path, Mode mode) {
 }
 
 void Database::NoteSqliteFailure() {
-  SetLastError(sqlite3_errmsg(db_), (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY);
+  const int code = sqlite3_extended_errcode(db_);
+  SetLastError(sqlite3_errmsg(db_), (code & 0xff) == SQLITE_BUSY, code);
 }
 
 void Database::SetBusyTimeout(int milliseconds) {
@@ -253,8 +254,9 @@ Transaction::~Transaction() {
   // Keep the reason of the failure that made us give up, not the rollback's.
   std::string reason = db_.GetLastErrorString();
   const bool busy = db_.LastFailureBusy();
+  const int code = db_.LastFailureCode();
   db_.RollbackTransaction();
-  db_.SetLastError(reason, busy);
+  db_.SetLastError(reason, busy, code);
 }
 
 bool Transaction::Commit() {

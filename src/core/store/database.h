@@ -67,22 +67,27 @@ class Database {
   // after kAsIs, which leaves the mode alone).
   const std::string& JournalMode() const { return journalMode_; }
   sqlite3* Handle() const { return db_; }
-  // `busy`: the failure was another connection's lock, not this connection's doing.
-  void SetLastError(const std::string& text, bool busy = false) {
+  // `busy`: the failure was another connection's lock, not this connection's doing; `code`:
+  // SQLite's extended result code of it (0: not SQLite's).
+  void SetLastError(const std::string& text, bool busy = false, int code = 0) {
     lastError_ = text;
     lastBusy_ = busy;
+    lastCode_ = code;
   }
   // The last error as SQLite reported it on this connection.
   void NoteSqliteFailure();
   // True when the last failure was another connection holding the lock past the busy time-out:
   // the same work may go through once it lets go.
   bool LastFailureBusy() const { return lastBusy_; }
+  // SQLite's extended result code of the last failure; 0 when it was not SQLite's.
+  int LastFailureCode() const { return lastCode_; }
 
  private:
   sqlite3* db_ = nullptr;
   std::string path_;
   std::string lastError_;
   bool lastBusy_ = false;
+  int lastCode_ = 0;
   std::string journalMode_;
   ThreadOwner owner_;
 };

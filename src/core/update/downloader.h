@@ -33,9 +33,11 @@ std::unique_ptr<Downloader> MakeHttpDownloader();
 // under that name: the body goes to a temporary file beside it, a reply other than 2xx or a body
 // whose SHA-256 differs from `sha256Hex` (when that is not empty; compared without regard to
 // case) is deleted, and only then is the file renamed into place. Whatever stood at `path` before
-// is removed first. True when `path` holds the download.
+// is removed first. True when `path` holds the download. `reply`, when given, gets the transfer's
+// result, so a caller can tell a server that answered from one that could not be reached.
 bool DownloadVerified(Downloader& downloader, const std::string& url, const std::string& path,
-                      const std::string& sha256Hex, const Progress& progress, const std::atomic<bool>& cancel);
+                      const std::string& sha256Hex, const Progress& progress, const std::atomic<bool>& cancel,
+                      DownloadResult* reply = nullptr);
 
 // The lower-case hex SHA-256 of a file's bytes; empty when it cannot be read.
 std::string FileSha256(const std::string& path);

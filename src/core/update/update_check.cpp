@@ -35,11 +35,9 @@ bool Wait(const CheckEnvironment& env) {
   return !Cancelled(env);
 }
 
-bool FetchManifest(const CheckEnvironment& env, const char* fileName, Manifest& manifest) {
-  const std::string path = env.dataDir + fileName;
-  if (!env.downloader || !DownloadVerified(*env.downloader, env.manifestUrl, path, "", {}, CancelFlag(env)))
-    return false;
-  return ReadManifestFile(path, manifest);
+const char* FetchManifest(const CheckEnvironment& env, const char* fileName, Manifest& manifest) {
+  if (!env.downloader) return text::kNoUpdateInfo;
+  return FetchManifest(*env.downloader, env.manifestUrl, env.dataDir + fileName, manifest, CancelFlag(env));
 }
 
 // "down/" + the URL's last part, with the folder made first; empty when the download failed.
@@ -57,6 +55,14 @@ bool FirmwareIsNew(const CheckEnvironment& env, const Manifest& manifest) {
 
 }  // namespace
 
+const char* FetchManifest(Downloader& downloader, const std::string& url, const std::string& path, Manifest& manifest,
+                          const std::atomic<bool>& cancel) {
+  DownloadResult reply;
+  if (!DownloadVerified(downloader, url, path, "", {}, cancel, &reply))
+    return reply.transferred && reply.httpStatus == 404 ? text::kNoUpdateFile : text::kNoUpdateInfo;
+  return ReadManifestFile(path, manifest) ? nullptr : text::kNoUpdateInfo;
+}
+
 std::string ExtractionFolder(const std::string& dataDir, const std::string& archiveDefaultFolder) {
   const std::string folder = dataDir + kUpdateFolderName;
   struct stat st{};
@@ -67,9 +73,10 @@ std::string ExtractionFolder(const std::string& dataDir, const std::string& arch
 CheckOutcome RunManualCheck(const CheckEnvironment& env) {
   if (!Wait(env)) return CheckOutcome::kCancelled;
   Manifest manifest;
-  if (!FetchManifest(env, kManualManifestName, manifest) || manifest.ver.empty()) {
+  const char* problem = FetchManifest(env, kManualManifestName, manifest);
+  if (problem || manifest.ver.empty()) {
     if (Cancelled(env)) return CheckOutcome::kCancelled;
-    Status(env, text::kNoUpdateInfo);
+    Status(env, problem ? problem : text::kNoUpdateInfo);
     return CheckOutcome::kNoUpdateInfo;
   }
 
@@ -126,7 +133,7 @@ bool RunSilentCheck(const CheckEnvironment& env, const std::function<void(const 
   if (!Wait(env)) return false;
   if (label) label("");
   Manifest manifest;
-  if (!FetchManifest(env, kSilentManifestName, manifest)) return false;
+  if (FetchManifest(env, kSilentManifestName, manifest)) return false;
   bool isNew = false;
   if (manifest.ver != env.softwareVersion) isNew = true;
   if (FirmwareIsNew(env, manifest)) isNew = true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "update/downloader.h"
+#include "update/manifest.h"
 
 namespace kz::update {
 
@@ -61,6 +62,11 @@ enum class CheckOutcome {
   kHandedOff,
   kCancelled,
 };
+
+// Fetches the manifest at `url` into `path` and reads it: nullptr when it was read, else the text
+// that tells the user why not (the server has no such file, or no usable answer came).
+const char* FetchManifest(Downloader& downloader, const std::string& url, const std::string& path, Manifest& manifest,
+                          const std::atomic<bool>& cancel);
 
 // Steps of the manual check (command 5001), after its first status line: waits, fetches the
 // manifest into "ver.ini", flashes a different firmware first, then fetches, checks and extracts

@@ -5,6 +5,8 @@ namespace kz::update::text {
 
 inline constexpr const char* kChecking = "正在检查...";
 inline constexpr const char* kNoUpdateInfo = "无法获取更新信息，请检查网络！";
+// The server answered, but has no manifest where the program looks for it.
+inline constexpr const char* kNoUpdateFile = "更新服务器上没有更新文件";
 inline constexpr const char* kFirmwareDownloadFailed = "固件下载失败！请重试";
 inline constexpr const char* kSoftwareIsNewest = "软件版本已是最新版！";
 inline constexpr const char* kDownloadingFirmware = "正在下载固件更新...";

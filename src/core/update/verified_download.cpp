@@ -49,11 +49,13 @@ std::string FileSha256(const std::string& path) {
 }
 
 bool DownloadVerified(Downloader& downloader, const std::string& url, const std::string& path,
-                      const std::string& sha256Hex, const Progress& progress, const std::atomic<bool>& cancel) {
+                      const std::string& sha256Hex, const Progress& progress, const std::atomic<bool>& cancel,
+                      DownloadResult* reply) {
   ::unlink(path.c_str());
   const std::string part = path + ".part";
   ::unlink(part.c_str());
   DownloadResult result = downloader.Download(url, part, progress, cancel);
+  if (reply) *reply = result;
   if (!result.Ok() || cancel.load()) {
     if (result.transferred) Log("download of %s answered HTTP %d", url.c_str(), result.httpStatus);
     ::unlink(part.c_str());

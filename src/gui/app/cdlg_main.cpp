@@ -39,8 +39,14 @@
 #include "gui/settings/cdlg_msetting.h"
 #include "profile/profile_session.h"
 #include "profile/profile_switcher.h"
+#include "store/failure_cause.h"
 
 namespace kzgui {
+namespace {
+
+constexpr const char* kSaveAllWork = "save all pages";
+
+}  // namespace
 
 using kit::SkinButton;
 using layout::kButtons;
@@ -155,12 +161,21 @@ kz::cloud::AccountHost CDlgMain::MakeAccountHost(const Options& options) {
       Button(id)->setHighlighted(id == kFirstProfile - 1 + profile);
     RefreshPages();
   };
-  host.busy = [](bool busy) {
+  host.busy = [this](bool busy) {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
+    if (auto* panel = qobject_cast<CDlgUnlogin*>(loginPanel_.data())) panel->ShowWaiting(account_->LoginWaiting());
   };
   auto open = options.openUrl ? options.openUrl : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  host.openAddress = [open](const std::string& address) { return open(QUrl(QString::fromStdString(address))); };
+  host.openAddress = [this, open](const std::string& address) {
+    const QString shown = QString::fromStdString(address);
+    if (open(QUrl(shown))) return true;
+    // Told once the account's call is over: the tip waits for the user.
+    QTimer::singleShot(0, this, [this, shown] {
+      kit::CDlgTIp::ShowAddress(this, Tr("无法打开浏览器，请复制地址：") + shown, shown);
+    });
+    return false;
+  };
   return host;
 }
 
@@ -241,11 +256,13 @@ void CDlgMain::RunCommand(int id) {
   } else if (id == kQuit || id == kQuit2 || id == kTrayExit) {
     KeepEditsThen([this] { emit quitRequested(); });
   } else if (id == kFactoryReset) {
-    if (MessageTip("确认恢复出厂设置吗？") == 1) ResetToDefaults();
+    if (kit::CDlgTIp::Ask(this, "确认恢复出厂设置吗？", {{"确定", kit::CDlgTIp::kOk}, {"取消", kit::CDlgTIp::kClosed}}) ==
+        kit::CDlgTIp::kOk)
+      ResetThen([this] { MessageTip("已恢复出厂设置"); });
   } else if (id == kApply) {
     Apply();
   } else if (id == kSaveAll) {
-    SaveToStore();
+    SaveThen([this] { MessageTip("已保存"); });
   } else if (id == kTrayOpen) {
     Restore();
   }
@@ -320,14 +337,14 @@ bool CDlgMain::SaveToStore() { return SaveThen({}); }
 bool CDlgMain::SaveThen(std::function<void()> onSaved) {
   using kz::store::RetryLater;
   const RetryLater::Outcome outcome = storeRetry_.Run(
-      "save all pages",
+      kSaveAllWork,
       [this] {
         const bool saved = session_.SaveAll();
         RefreshPages();
         return kz::store::OutcomeOf(saved, services_.db);
       },
       [this, onSaved = std::move(onSaved)](bool saved) {
-        if (!saved) TellSaveFailed();
+        if (!saved) TellSaveFailed(kz::store::CauseOf(services_.db));
         else if (onSaved) onSaved();
       });
   return outcome == RetryLater::Outcome::kDone;
@@ -358,7 +375,10 @@ void CDlgMain::OpenMacroManager(long long setId) {
   if (auto* buttons = qobject_cast<CDlgButton*>(Page(1))) buttons->MacrosChanged();
 }
 
-void CDlgMain::TellSaveFailed() { MessageTip("保存失败！"); }
+void CDlgMain::TellSaveFailed(const kz::store::FailureCause& cause) {
+  toldCause_ = cause;
+  MessageTip(Tr(cause.Text()).replace(QStringLiteral("%1"), QString::fromStdString(cause.detail)));
+}
 
 std::time_t CDlgMain::LastUploadTime() const { return services_.session.Snapshot().lastUploadTime; }
 
@@ -382,12 +402,17 @@ void CDlgMain::Apply() {
   });
 }
 
-void CDlgMain::ResetToDefaults() {
+void CDlgMain::ResetToDefaults() { ResetThen({}); }
+
+void CDlgMain::ResetThen(std::function<void()> onWritten) {
   // A refusal of the mouse stops the writes quietly: the pages keep and store their defaults.
-  const bool saved = session_.FactoryReset({});
+  std::weak_ptr<bool> alive = alive_;
+  const bool saved = session_.FactoryReset([alive, onWritten = std::move(onWritten)](bool ok) {
+    if (!alive.expired() && ok && onWritten) onWritten();
+  });
   RefreshPages();
   if (!saved) {
-    TellSaveFailed();
+    TellSaveFailed(kz::store::CauseOf(services_.db));
     return;
   }
   RequestUpload();
@@ -447,20 +472,25 @@ void CDlgMain::HandleStatusReport(const kz::device::StatusReport& report) {
 }
 
 void CDlgMain::ReportsTaken(bool saved, int reports) {
-  // A store another program holds locked is saved once it lets go; only a failure then is told.
-  if (!saved && services_.db.LastFailureBusy()) {
-    SaveToStore();
-    saved = true;
+  using Kind = kz::store::FailureCause::Kind;
+  kz::store::FailureCause cause;
+  if (!saved) cause = kz::store::CauseOf(services_.db);
+  if (cause.kind == Kind::kLocked) {
+    // A store another program holds locked is saved once it lets go; the lock is told when it
+    // outlasts a report, as the save of an earlier one is still waiting for it.
+    const bool lasting = storeRetry_.Waiting(kSaveAllWork);
+    if (SaveToStore() || !lasting) cause = {};
   }
   RefreshPages();
-  // Reports come every second while the store fails; the user hears of it once, when it starts.
-  if (!saved && lastReportSaved_) {
+  // Reports come every second while the store fails; the user hears of a cause once, when it
+  // starts, and again only once it has changed.
+  if (cause.kind != Kind::kNone && cause != toldCause_) {
     std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(0, this, [this, alive] {
-      if (!alive.expired()) TellSaveFailed();
+    QTimer::singleShot(0, this, [this, alive, cause] {
+      if (!alive.expired()) TellSaveFailed(cause);
     });
   }
-  lastReportSaved_ = saved;
+  toldCause_ = cause;
   services_.session.SetLastUploadTime(services_.clock.now());
   uploadRequest_.Set();
   update();
@@ -492,6 +522,7 @@ void CDlgMain::Shutdown() {
   if (sync_) sync_->Shutdown();
   // A request cut short by the shutdown never answers: its wait cursor goes with it.
   if (account_ && account_->Busy()) QApplication::restoreOverrideCursor();
+  if (auto* panel = qobject_cast<CDlgUnlogin*>(loginPanel_.data())) panel->ShowWaiting(false);
 }
 
 }  // namespace kzgui

@@ -19,6 +19,7 @@
 #include "cloud/sync_engine.h"
 #include "device/device_supervisor.h"
 #include "gui/kit/cdlg_base.h"
+#include "store/failure_cause.h"
 #include "store/retry_later.h"
 
 class QSocketNotifier;
@@ -179,10 +180,13 @@ class CDlgMain : public kit::CDlgBase {
   void SwapPages(int hide, int show);
   // The macro manager on this set (0: none), modal; the pages show the macros' names afterwards.
   void OpenMacroManager(long long setId);
-  void TellSaveFailed();
+  // Names the cause of a failed save; reports do not repeat a cause told.
+  void TellSaveFailed(const kz::store::FailureCause& cause);
   // Saves all pages, then `onSaved`; a save that met another program's lock is run again until
   // it goes through. False unless it was done at once.
   bool SaveThen(std::function<void()> onSaved);
+  // The factory reset, then `onWritten` once the mouse has taken the defaults.
+  void ResetThen(std::function<void()> onWritten);
   void Notify(const QString& text);
   // Before something drops the pages' edit (a profile change, exit, a login): asks whether to
   // save it and runs `goOn` after the save or at once when it is discarded; nothing when the user
@@ -199,8 +203,9 @@ class CDlgMain : public kit::CDlgBase {
   const std::string commandLine_;
   // Results of the writer thread may come back after the window is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  bool lastReportSaved_ = true;
   bool unsavedCheckQueued_ = false;
+  // The cause of failed saves the user was last told of (kNone once a save went through).
+  kz::store::FailureCause toldCause_;
   kz::store::RetryLater storeRetry_;
   std::array<kit::SkinButton*, kButtonCount> buttons_{};
   std::array<PageFactory, kSlotCount> pageFactories_;

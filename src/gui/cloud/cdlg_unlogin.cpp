@@ -86,7 +86,7 @@ void CDlgUnlogin::ShowTexts() {
     caption->setVisible(captionsFit);
     field->setPlaceholderText(captionsFit ? QString() : caption->text());
   }
-  login_->setText(Tr("登录"));
+  login_->setText(Tr(login_->isEnabled() ? "登录" : "登录中…"));
   register_->setText(Tr("注册"));
   forget_->setText(Tr("忘记密码"));
 }
@@ -115,6 +115,12 @@ void CDlgUnlogin::RunCommand(int command) {
   } else if (command == kForget) {
     account_.OpenServicePage(kz::cloud::kForgetUrlPath, kz::cloud::text::kNoForgetLink);
   }
+}
+
+void CDlgUnlogin::ShowWaiting(bool waiting) {
+  login_->setEnabled(!waiting);
+  login_->setText(Tr(waiting ? "登录中…" : "登录"));
+  for (QLineEdit* field : {userName_, password_}) field->setReadOnly(waiting);
 }
 
 void CDlgUnlogin::AutoLogin() {

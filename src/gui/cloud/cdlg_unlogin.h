@@ -2,7 +2,8 @@
 // The login panel: user name, masked password, Login, Register and Forgotten password. Logs in
 // automatically 800 ms after it is made when the remembered user has a stored password. The
 // requests run off the window thread (the account's workers); the window shows the wait cursor
-// meanwhile, and a second Login before the first has answered is ignored.
+// and the panel its wait state meanwhile, and a second Login before the first has answered is
+// ignored.
 #include <QTimer>
 #include <functional>
 
@@ -42,6 +43,8 @@ class CDlgUnlogin : public AccountPanel {
   // profiles, so the window first asks whether an edit of the pages is to be saved.
   using BeforeLogin = std::function<void(const std::function<void()>& login)>;
   void SetBeforeLogin(BeforeLogin beforeLogin) { beforeLogin_ = std::move(beforeLogin); }
+  // While a login waits for its answer: the login button off and saying so, the fields kept.
+  void ShowWaiting(bool waiting);
   // The automatic login: the remembered user and stored password into the fields, then Login.
   void AutoLogin();
 

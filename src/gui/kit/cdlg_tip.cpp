@@ -2,6 +2,8 @@
 #include "gui/kit/cdlg_tip.h"
 #include "gui/kit/tr.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -68,6 +70,17 @@ int CDlgTIp::Ask(QWidget* parent, const QString& text, std::initializer_list<Cho
       connect(button, &QAbstractButton::clicked, &tip, [&tip, result] { tip.done(result); });
       x += kButtonWidth + kGap;
     }
+  });
+}
+
+int CDlgTIp::ShowAddress(QWidget* parent, const QString& text, const QString& address) {
+  return Run(parent, text, [address](CDlgTIp& tip) {
+    constexpr int kButtonWidth = 100, kGap = 12;
+    auto* copy = new SkinButton(Tr("复制"), SkinButton::Look::Action, &tip);
+    copy->setObjectName(QStringLiteral("copy"));
+    copy->setGeometry(kWidth / 2 - kGap / 2 - kButtonWidth, kHeight - 30 - 14, kButtonWidth, 30);
+    tip.ok_->move(kWidth / 2 + kGap / 2, kHeight - 30 - 14);
+    connect(copy, &QAbstractButton::clicked, &tip, [address] { QGuiApplication::clipboard()->setText(address); });
   });
 }
 

@@ -40,6 +40,10 @@ class CDlgTIp : public QDialog {
   // result. The close button and Escape end it with kClosed, so a choice meaning "cancel" should
   // return kClosed too. kReplaced as for Show.
   static int Ask(QWidget* parent, const QString& text, std::initializer_list<Choice> choices);
+  // Shows `text` (which names the address) with a "复制" button beside OK that puts `address` on
+  // the clipboard and leaves the tip open: for what the desktop could not open, so the user can
+  // take it elsewhere. Returns as Show.
+  static int ShowAddress(QWidget* parent, const QString& text, const QString& address);
   // Ends the open tip with kOk; false when none is open.
   static bool CloseOpen();
   // The open tip, or nullptr.

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <string>
 
@@ -149,7 +150,13 @@ void CDlgMacroSet::Capture(const QKeyEvent& event) {
   // Code 0 would read as a delay row; a key the program cannot name cannot be played either.
   if (key <= 0) return;
   if (!recorder_.Capture(open_.MutableEvents(), press ? kVirtualKeyDown : kVirtualKeyUp, key, EventTime(event))) return;
-  ShowEvents();
+  if (recorder_.Recording()) {
+    ShowEvents();
+    return;
+  }
+  // The limit ended the recording. The tip waits until this key event is done with.
+  Refresh();
+  QTimer::singleShot(0, this, [this] { MessageTip(QString::fromUtf8(km::kRecordingLimitReached)); });
 }
 
 std::optional<std::chrono::steady_clock::time_point> CDlgMacroSet::EventTime(const QKeyEvent& event) {

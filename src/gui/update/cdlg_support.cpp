@@ -59,7 +59,7 @@ struct ButtonPlace {
 const ButtonPlace kButtons[] = {
     {CDlgSupport::kFlashFromFile, Ltrb(135, 284, 277, 324), "固件升级"},
     {CDlgSupport::kCheck, Ltrb(132, 395, 278, 437), "检查更新"},
-    {CDlgSupport::kNoAction, Ltrb(544, 263, 685, 308), "使用帮助"},
+    {CDlgSupport::kHelp, Ltrb(544, 263, 685, 308), "使用帮助"},
     {CDlgSupport::kMail, Ltrb(542, 356, 686, 398), "联系客服"},
 };
 
@@ -183,6 +183,7 @@ void CDlgSupport::RunCommand(int id) {
   switch (id) {
     case kFlashFromFile: FlashFromFile(); break;
     case kCheck: model_->StartManualCheck(); break;
+    case kHelp: OpenHelp(); break;
     case kMail: SendMail(); break;
     default: break;
   }
@@ -204,7 +205,19 @@ void CDlgSupport::FlashFromFile() {
 void CDlgSupport::SendMail() {
   const QString address = QString::fromUtf8(kSupportMail);
   if (options_.openUrl("mailto:" + address)) return;
-  ShowStatusLines(Tr(text::kNoMailProgram) + address);
+  OfferAddress(Tr(text::kNoMailProgram) + address, address);
+}
+
+void CDlgSupport::OpenHelp() {
+  if (options_.openUrl(QString::fromUtf8(kHelpUrl))) return;
+  const QString command = QString::fromUtf8(kHelpCommand);
+  OfferAddress(Tr("无法打开帮助，请在终端中运行：") + command, command);
+}
+
+void CDlgSupport::OfferAddress(const QString& text, const QString& address) {
+  status_->setText(text);
+  status_->setToolTip(text);
+  if (options_.useTipBox) kit::CDlgTIp::ShowAddress(this, text, address);
 }
 
 void CDlgSupport::ShowStatusArea(const QString& joined) {

@@ -1,7 +1,7 @@
 #pragma once
 // The support page (slot 4): the software and firmware version labels, the new-version label,
-// firmware update from a file (5000), the update check (5001), a button without action (5002) and
-// the support mail (5003). The page binds controls to a SupportModel, which owns the checks and
+// firmware update from a file (5000), the update check (5001), the program's help (5002: its man
+// page) and the support mail (5003). The page binds controls to a SupportModel, which owns the checks and
 // the flashing; status lines show in the kit's tip box and in the page's status area, where a bar
 // follows downloads (bytes) and flashing (records).
 #include <QString>
@@ -31,8 +31,11 @@ class SkinButton;
 class CDlgSupport : public kit::CDlgBase {
   Q_OBJECT
  public:
-  enum Command { kFlashFromFile = 5000, kCheck = 5001, kNoAction = 5002, kMail = 5003 };
+  enum Command { kFlashFromFile = 5000, kCheck = 5001, kHelp = 5002, kMail = 5003 };
   static constexpr const char* kSupportMail = "support@kzmouse.example";
+  // The installed manual page, and what a terminal takes to show it where the desktop cannot.
+  static constexpr const char* kHelpUrl = "man:kzMouse(1)";
+  static constexpr const char* kHelpCommand = "man kzMouse";
 
   struct Options {
     kz::app::Services* services = nullptr;  // required
@@ -46,7 +49,7 @@ class CDlgSupport : public kit::CDlgBase {
     // The questions the page asks and the outside it reaches; defaults are the real dialogs.
     std::function<bool()> askPlugIn;               // OK (true) or Cancel
     std::function<QString()> chooseImage;          // empty: cancelled
-    std::function<bool(const QString& url)> openUrl;
+    std::function<bool(const QString& url)> openUrl;  // mail and help; false: nothing opened it
     // The update is extracted: close the database and the channel, start the updater, end with 1.
     std::function<void()> handOff;
   };
@@ -81,6 +84,9 @@ class CDlgSupport : public kit::CDlgBase {
   void ShowProgress(long long done, long long total);
   void FlashFromFile();
   void SendMail();
+  void OpenHelp();
+  // What the desktop could not open: the text in the status area and the tip with a copy button.
+  void OfferAddress(const QString& text, const QString& address);
 
   Options options_;
   std::shared_ptr<kz::update::Downloader> downloader_;
