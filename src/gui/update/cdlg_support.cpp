@@ -262,11 +262,11 @@ void CDlgSupport::PaintBackground(QPainter& painter) {
   using kit::Theme;
   painter.fillRect(rect(), Theme::Window());
   Theme::PaintPanel(painter, QRectF(100.5, 150.5, 360, 320));
-  Theme::PaintPanel(painter, QRectF(500.5, 230.5, 230, 190));
+  Theme::PaintPanel(painter, QRectF(500.5, 200.5, 230, 220));
   painter.setPen(Theme::Text());
   painter.setFont(Theme::Font(18, true));
   painter.drawText(QRect(135, 158, 300, 28), Qt::AlignLeft | Qt::AlignVCenter, Tr("版本与更新"));
-  painter.drawText(QRect(530, 238, 190, 22), Qt::AlignLeft | Qt::AlignVCenter, Tr("帮助与支持"));
+  painter.drawText(QRect(530, 212, 190, 24), Qt::AlignLeft | Qt::AlignVCenter, Tr("帮助与支持"));
 }
 
 }  // namespace kzgui
