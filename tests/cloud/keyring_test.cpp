@@ -6,8 +6,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "account_fixture.h"
@@ -51,26 +49,12 @@ class PrivateKeyring {
         problem_ = std::string(program) + " is not installed";
         return;
       }
-    const std::string config = dir_ / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:dir="
-                          << dir_.path()
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                             "<allow own=\"*\"/></policy></busconfig>\n";
+    const std::string config = kztest::WriteSessionBusConfig(dir_);
     const std::string addressFile = dir_ / "address";
     bus_ = std::make_unique<kztest::ChildProcess>(
         std::vector<std::string>{OnPath("dbus-daemon"), "--config-file=" + config, "--nofork", "--print-address=1"},
         std::vector<std::string>{}, addressFile);
-    kztest::WaitFor(
-        [&] {
-          std::istringstream lines(kztest::ReadAll(addressFile));
-          for (std::string line; std::getline(lines, line) && !lines.eof();)
-            if (line.rfind("unix:", 0) == 0) address_ = line;
-          return !address_.empty();
-        },
-        10);
+    kztest::WaitFor([&] { return !(address_ = kztest::BusAddressIn(addressFile)).empty(); }, 10);
     if (address_.empty()) {
       problem_ = "dbus-daemon gave no address: " + kztest::ReadAll(addressFile);
       return;
