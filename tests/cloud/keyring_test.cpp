@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "account_fixture.h"
 #include "base/log.h"
@@ -51,27 +52,33 @@ class PrivateKeyring {
       }
     const std::string config = kztest::WriteSessionBusConfig(dir_);
     const std::string addressFile = dir_ / "address";
-    bus_ = std::make_unique<kztest::ChildProcess>(
-        std::vector<std::string>{OnPath("dbus-daemon"), "--config-file=" + config, "--nofork", "--print-address=1"},
-        std::vector<std::string>{}, addressFile);
+    const std::string home = dir_ / "home";
+    kztest::WriteAll(dir_ / "password", "keyring password");
+    // One keeper starts both daemons and ends them when this process ends, however it ends (a
+    // sanitizer's abort runs no destructor), or when the stop file appears.
+    kztest::WriteAll(
+        dir_ / "keeper.sh",
+        "'" + OnPath("dbus-daemon") + "' --config-file='" + config + "' --nofork --print-address=1 > '" +
+            addressFile + "' 2>&1 &\nbus=$!\n"
+            "i=0; while ! grep -q '^unix:' '" + addressFile + "' && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "DBUS_SESSION_BUS_ADDRESS=$(grep -m1 '^unix:' '" + addressFile + "') '" +
+            OnPath("gnome-keyring-daemon") + "' --foreground --unlock --components=secrets < '" + (dir_ / "password") +
+            "' > '" + (dir_ / "keyring.log") + "' 2>&1 &\nkeyring=$!\n"
+            "while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null && [ ! -e '" + (dir_ / "stop") +
+            "' ]; do sleep 0.2; done\nkill $keyring $bus\nwait\n");
+    ::mkdir((dir_ / "run").c_str(), 0700);
+    keeper_ = std::make_unique<kztest::ChildProcess>(
+        std::vector<std::string>{"/bin/sh", dir_ / "keeper.sh"},
+        std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                                 "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache",
+                                 "XDG_RUNTIME_DIR=" + (dir_ / "run")},
+        dir_ / "keeper.log");
     kztest::WaitFor([&] { return !(address_ = kztest::BusAddressIn(addressFile)).empty(); }, 10);
     if (address_.empty()) {
       problem_ = "dbus-daemon gave no address: " + kztest::ReadAll(addressFile);
       return;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    const std::string home = dir_ / "home";
-    const std::string runtime = dir_ / "run";
-    kztest::WriteAll(dir_ / "password", "keyring password");
-    ::mkdir(runtime.c_str(), 0700);
-    keyring_ = std::make_unique<kztest::ChildProcess>(
-        std::vector<std::string>{"/bin/sh", "-c",
-                                 "exec gnome-keyring-daemon --foreground --unlock --components=secrets < '" +
-                                     (dir_ / "password") + "'"},
-        std::vector<std::string>{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                                 "XDG_CONFIG_HOME=" + home + "/config", "XDG_CACHE_HOME=" + home + "/cache",
-                                 "XDG_RUNTIME_DIR=" + runtime},
-        dir_ / "keyring.log");
     const bool answered = kztest::WaitFor(
         [] {
           return Output("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
@@ -82,11 +89,9 @@ class PrivateKeyring {
     if (!answered) problem_ = "gnome-keyring-daemon did not come up: " + kztest::ReadAll(dir_ / "keyring.log");
   }
   ~PrivateKeyring() {
-    for (auto* process : {keyring_.get(), bus_.get()})
-      if (process && process->Running()) {
-        process->Signal(SIGTERM);
-        process->Wait(10);
-      }
+    if (!keeper_) return;
+    kztest::WriteAll(dir_ / "stop", "");
+    keeper_->Wait(10);
   }
   // Why the keyring is not there; empty when it is.
   const std::string& Problem() const { return problem_; }
@@ -95,7 +100,7 @@ class PrivateKeyring {
   kztest::TempDir dir_;
   std::string address_;
   std::string problem_;
-  std::unique_ptr<kztest::ChildProcess> bus_, keyring_;
+  std::unique_ptr<kztest::ChildProcess> keeper_;
 };
 
 struct Keyring : ::testing::Test {
