@@ -10,7 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libjsoncpp-dev libminizip-dev zlib1g-dev libssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev libglib2.0-bin
   umockdev libumockdev-dev
-  fonts-noto-cjk xvfb xauth x11-utils openbox trayer dbus-daemon
+  fonts-noto-cjk xvfb xauth x11-utils openbox trayer dbus-daemon dbus
+  libsecret-1-dev gnome-keyring libsecret-tools
   desktop-file-utils appstream file
 )
 

@@ -1,7 +1,8 @@
 // The log-in commands of kzmousectl: log in as the window program does (the stored password, the
 // download of a newer copy, the sign-in bookkeeping), log out, and the sync actions that need a
-// session: status, upload, download. The session's token is kept between runs of the tool in a
-// file of the data folder (0600), as the tool has no running window to hold it.
+// session: status, upload, download. The session's token is kept between runs of the tool in the
+// desktop's keyring, or without one in a file of the data folder (0600), as the tool has no running
+// window to hold it.
 #include "cli_commands.h"
 #include "cli_store.h"
 
@@ -56,24 +57,40 @@ struct ToolSession {
 
 std::string SessionPath(const app::Services& services) { return services.values.dataDir + kSessionFile; }
 
-// The session of `userName`, when the file holds one for that user.
-bool ReadSession(const app::Services& services, const std::string& userName, ToolSession& session) {
-  std::string content;
-  if (!paths::ReadOwnFile(SessionPath(services), content)) return false;
-  const size_t end = content.find('\n');
-  if (end == std::string::npos) return false;
-  session.userName = content.substr(0, end);
-  session.token = content.substr(end + 1);
-  if (!session.token.empty() && session.token.back() == '\n') session.token.pop_back();
+// The session of `userName`, when the keyring (or, without one, the file) holds one for that user.
+bool ReadSession(app::Services& services, const std::string& userName, ToolSession& session) {
+  cloud::SecretStore& keyring = services.Secrets();
+  if (keyring.Available()) {
+    session.userName = userName;
+    session.token = keyring.Lookup(userName, cloud::SecretKind::kToken).value_or(std::string());
+  } else {
+    std::string content;
+    if (!paths::ReadOwnFile(SessionPath(services), content)) return false;
+    const size_t end = content.find('\n');
+    if (end == std::string::npos) return false;
+    session.userName = content.substr(0, end);
+    session.token = content.substr(end + 1);
+    if (!session.token.empty() && session.token.back() == '\n') session.token.pop_back();
+  }
   return session.userName == userName && !session.token.empty() &&
          session.token.find_first_of("\n\r/") == std::string::npos;
 }
 
-bool WriteSession(const app::Services& services, const ToolSession& session) {
-  return paths::WriteFileAtomic(SessionPath(services), session.userName + "\n" + session.token + "\n", 0600);
+bool WriteSession(app::Services& services, const ToolSession& session) {
+  cloud::SecretStore& keyring = services.Secrets();
+  if (!keyring.Available())
+    return paths::WriteFileAtomic(SessionPath(services), session.userName + "\n" + session.token + "\n", 0600);
+  // A file left from a run without the keyring would hold an older token in the clear.
+  std::remove(SessionPath(services).c_str());
+  return keyring.Store(session.userName, cloud::SecretKind::kToken, session.token);
 }
 
-void ForgetSession(const app::Services& services) { std::remove(SessionPath(services).c_str()); }
+// Forgets the session of the current user.
+void ForgetSession(app::Services& services) {
+  cloud::SecretStore& keyring = services.Secrets();
+  if (keyring.Available()) keyring.Erase(services.session.UserName(), cloud::SecretKind::kToken);
+  std::remove(SessionPath(services).c_str());
+}
 
 // ---- the password ----
 
@@ -156,9 +173,13 @@ int RunLogin(const Invocation& call) {
     return unreachable ? kExitFailure : kExitUsage;
   }
   const SessionValues values = services->session.Snapshot();
-  if (!WriteSession(*services, {values.userName, values.token}))
-    *call.err << "kzmousectl: warning: cannot keep the session in " << Quote(SessionPath(*services)) << ": "
-              << std::strerror(errno) << "\n";
+  if (!WriteSession(*services, {values.userName, values.token})) {
+    if (services->Secrets().Available())
+      *call.err << "kzmousectl: warning: cannot keep the session in the keyring (see the log)\n";
+    else
+      *call.err << "kzmousectl: warning: cannot keep the session in " << Quote(SessionPath(*services)) << ": "
+                << std::strerror(errno) << "\n";
+  }
   *call.out << "logged in as " << Quote(values.userName) << ": 积分：" << tool.score << " 等级：" << tool.level << "\n";
   return kExitOk;
 }
@@ -167,7 +188,12 @@ int RunLogout(const Invocation& call) {
   if (!call.args.empty()) return Fail(call, kExitUsage, "logout takes no arguments");
   QueueDispatcher dispatcher;
   std::unique_ptr<app::Services> services = MakeToolServices(call, dispatcher);
-  if (!ToolStoreExists(*services) || !paths::FileExists(SessionPath(*services))) {
+  // With the keyring, whose session it holds is known from the store's current user.
+  ToolSession held;
+  const bool inKeyring = services->Secrets().Available();
+  if (!ToolStoreExists(*services) || (inKeyring ? !OpenToolStore(call, *services) ||
+                                                      !ReadSession(*services, services->session.UserName(), held)
+                                                : !paths::FileExists(SessionPath(*services)))) {
     *call.out << "nobody is logged in\n";
     return kExitOk;
   }

@@ -35,6 +35,7 @@ std::unique_ptr<app::Services> ToolServices(QueueDispatcher& dispatcher, app::Op
   parts.hidm = hidm ? std::move(hidm) : std::make_shared<device::HidmState>();
   parts.writer = std::make_unique<device::DirectWriter>(device::ChannelLink(*parts.hidm));
   parts.pages.pageSlots = 3;  // the settings pages: mouse settings, buttons, lighting
+  parts.desktopKeyring = true;
   return std::make_unique<app::Services>(std::move(parts));
 }
 

@@ -4,6 +4,8 @@
 // events, the sync engine and the account, and a host that records what the window would show.
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,8 @@ struct Computer {
   std::unique_ptr<kz::cloud::Account> account;
 
   explicit Computer(const std::string& base, kz::cloud::SyncOptions options = {},
-                    kz::cloud::LocalDateOf dateOf = kz::cloud::LocalCalendarDate, kz::Clock clock = {}) {
+                    kz::cloud::LocalDateOf dateOf = kz::cloud::LocalCalendarDate, kz::Clock clock = {},
+                    bool desktopKeyring = false) {
     mouse = std::make_shared<kz::device::SimulatedMouse>("", dir / "trace.txt");
     std::string error;
     mouse->Open(kz::kMouseVendorId, kz::kMouseProductId, error);
@@ -69,6 +72,7 @@ struct Computer {
     parts.writer = std::make_unique<kz::device::DeviceWriter>(link, dispatcher);
     parts.clock = std::move(clock);
     parts.pages.pageSlots = 3;
+    parts.desktopKeyring = desktopKeyring;
     services = std::make_unique<kz::app::Services>(std::move(parts));
     kz::app::OpenStoreAndUser(*services, 1000);
     options.apiBase = base;
@@ -113,6 +117,17 @@ struct Computer {
       if (dispatcher.RunUntil([&] { return done(); }, std::chrono::milliseconds(20))) return true;
     dispatcher.RunPending();
     return done();
+  }
+
+  // What the automatic login would fill in, once read: (user, password); nothing for the local user.
+  std::optional<std::pair<std::string, std::string>> StoredLogin() {
+    std::optional<std::pair<std::string, std::string>> found;
+    if (!account->StoredLogin([&](const std::string& user, const std::string& password) {
+          found.emplace(user, password);
+        }))
+      return std::nullopt;
+    PumpUntil([&] { return found.has_value(); }, 30);
+    return found;
   }
 
   // The login command to its end; true when the logged-in page was shown.

@@ -133,10 +133,7 @@ TEST_F(ServiceLogin, ThirtyCharactersAndTrimmedBlanksLogInAndStoreThePassword) {
   EXPECT_EQ(lastUser, name);
 
   // The automatic login finds the same name and password.
-  std::string user, password;
-  EXPECT_TRUE(pc.account->StoredLogin(user, password));
-  EXPECT_EQ(user, name);
-  EXPECT_EQ(password, " my secret ");
+  EXPECT_EQ(pc.StoredLogin(), std::make_pair(name, std::string(" my secret ")));
 }
 
 TEST_F(ServiceLogin, RefusalsShowTheirMessageAndSendNothingWhenTheFieldsAreWrong) {

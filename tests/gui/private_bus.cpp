@@ -13,14 +13,7 @@
 namespace kztest {
 
 PrivateBus::PrivateBus() {
-  const std::string config = dir_ / "bus.conf";
-  std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
-                        << dir_.path()
-                        << "</listen>\n  <auth>EXTERNAL</auth>\n"
-                           "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                           "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+  const std::string config = WriteSessionBusConfig(dir_);
   const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
   if (program.isEmpty()) return;
   const std::string output = dir_ / "address";
@@ -28,12 +21,10 @@ PrivateBus::PrivateBus() {
       std::vector<std::string>{program.toStdString(), "--config-file=" + config, "--nofork", "--print-address=1"},
       std::vector<std::string>{}, output);
   if (!daemon_->started()) return;
-  // The daemon writes its address once it listens (its warnings, if any, share the file).
+  // The daemon writes its address once it listens.
   QTest::qWaitFor(
       [&] {
-        std::istringstream lines(ReadAll(output));
-        for (std::string line; std::getline(lines, line) && !lines.eof();)
-          if (line.rfind("unix:", 0) == 0) address_ = QString::fromStdString(line);
+        address_ = QString::fromStdString(BusAddressIn(output));
         return !address_.isEmpty();
       },
       10000);

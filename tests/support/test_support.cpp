@@ -66,6 +66,26 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+std::string WriteSessionBusConfig(const TempDir& dir) {
+  const std::string config = dir / "bus.conf";
+  std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
+                        << dir.path()
+                        << "</listen>\n  <auth>EXTERNAL</auth>\n"
+                           "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                           "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+  return config;
+}
+
+std::string BusAddressIn(const std::string& outputPath) {
+  // The daemon's warnings, if any, share the file.
+  std::istringstream lines(ReadAll(outputPath));
+  for (std::string line; std::getline(lines, line) && !lines.eof();)
+    if (line.rfind("unix:", 0) == 0) return line;
+  return std::string();
+}
+
 std::vector<std::string> LogMessages(const std::string& path) {
   std::vector<std::string> messages;
   for (const std::string& line : ReadLines(path)) {

@@ -85,6 +85,12 @@ std::vector<std::string> LogMessages(const std::string& path);
 std::string BinaryDir();
 std::string SourceDir();
 
+// A private session bus of a test: the configuration of a dbus-daemon listening in `dir` (anyone
+// on it may own any name), written to dir/bus.conf, whose path is returned.
+std::string WriteSessionBusConfig(const TempDir& dir);
+// The address a dbus-daemon with --print-address wrote to `outputPath`; "" until a whole line is there.
+std::string BusAddressIn(const std::string& outputPath);
+
 }  // namespace kztest
 
 namespace kztest {

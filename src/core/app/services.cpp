@@ -19,7 +19,8 @@ Services::Services(ServiceParts parts)
       notifier_(parts.notifier),
       hidm_(parts.hidm ? std::move(parts.hidm) : std::make_shared<device::HidmState>(backend)),
       writer_(parts.writer ? std::move(parts.writer)
-                           : std::make_unique<device::DeviceWriter>(device::ChannelLink(*hidm_), dispatcher)) {
+                           : std::make_unique<device::DeviceWriter>(device::ChannelLink(*hidm_), dispatcher)),
+      secrets_(parts.desktopKeyring ? cloud::DesktopKeyring() : cloud::NoKeyring()) {
   profiles_ = std::make_unique<profile::ProfileSession>(db, session, pointer, *writer_, parts.pages);
   if (profiles_->HasPage(kCounterSlot)) profiles_->SetSlotModel(kCounterSlot, &counters_);
   switcher_ = std::make_unique<profile::ProfileSwitcher>(*profiles_, dispatcher);

@@ -11,6 +11,7 @@
 #include "base/dispatcher.h"
 #include "base/notify.h"
 #include "base/session.h"
+#include "cloud/secret_store.h"
 #include "device/hidm.h"
 #include "device/write_sequence.h"
 #include "honor/usage_counters.h"
@@ -37,6 +38,9 @@ struct ServiceParts {
   std::unique_ptr<device::SequenceWriter> writer;
   Clock clock;
   profile::ProfileSession::Options pages;
+  // The account's secrets in the desktop's keyring when one answers; off keeps them in the data
+  // folder, and a test's services away from the machine's keyring.
+  bool desktopKeyring = false;
 };
 
 class Services {
@@ -68,6 +72,8 @@ class Services {
   // when the pages reach that slot.
   honor::UsageCounters& Counters() { return counters_; }
   static constexpr int kCounterSlot = 5;
+  // The keyring of the account's secrets (never to be called on the window's thread).
+  cloud::SecretStore& Secrets() { return *secrets_; }
 
  private:
   Notifier* notifier_;
@@ -75,6 +81,7 @@ class Services {
   std::shared_ptr<device::HidmState> hidm_;
   std::unique_ptr<device::SequenceWriter> writer_;
   honor::UsageCounters counters_;
+  std::shared_ptr<cloud::SecretStore> secrets_;
   std::unique_ptr<profile::ProfileSession> profiles_;
   std::unique_ptr<profile::ProfileSwitcher> switcher_;
 };

@@ -126,6 +126,7 @@ int RunApplication(const std::vector<std::string>& args, const StartupHooks& hoo
   parts.backend = device::MakeBackend(parts.options.device);
   parts.pointer = DesktopPointerSettingsFor(values.dataDir, parts.options.desktop);
   parts.pages = hooks.pages;
+  parts.desktopKeyring = true;
   Services services(std::move(parts));
   // KZMOUSE_SIM_CONTROL lets demos and tests outside the process drive the simulated mouse.
   std::unique_ptr<device::SimControl> simControl;

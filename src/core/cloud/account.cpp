@@ -36,6 +36,11 @@ Account::LoginStart Account::Login(const std::string& nameField, const std::stri
 void Account::LoginWork(const LoginFields& fields, Transfer& transfer, std::function<void(bool)> done) {
   const LoginAnswer answer = PerformLogin(fields, &transfer, engine_.Options().apiBase);
   app::Services& services = engine_.Services();
+  // Only a password the service has just taken is remembered; the keyring is reached from here, off
+  // the owning thread. Where it cannot take the password, the user's row keeps it as before.
+  const bool inKeyring = answer.kind == LoginAnswer::Kind::kAccepted && services.Secrets().Available() &&
+                         services.Secrets().Store(fields.userName, SecretKind::kPassword, fields.password);
+  const std::string rowPassword = inKeyring ? std::string() : fields.password;
   const AccountHost& host = engine_.Host();
   bool needDownload = false;
   bool loggedIn = false;
@@ -65,14 +70,14 @@ void Account::LoginWork(const LoginFields& fields, Transfer& transfer, std::func
         services.db.Execute("update kz_global set last_user=?", {fields.userName});
         // Post-login: the local rows against the service's version.
         store::CurrentUser user;
-        if (!store::LoadCurrentUser(services.db, fields.password, user))
+        if (!store::LoadCurrentUser(services.db, rowPassword, user))
           Log("login: cannot load the user: %s", services.db.GetLastErrorString().c_str());
         services.session.Update([&](SessionValues& v) { v.syncLast = user.syncLast; });
         services.Profiles().SetActiveProfile(user.activeProfile);
         serverVersion = answer.serverVersion;
         needDownload = user.syncLast < serverVersion;
         if (!needDownload) {
-          loggedIn = FinishPostLogin(fields, answer.loginTime);
+          loggedIn = FinishPostLogin(fields, answer.loginTime, inKeyring);
           finish(loggedIn);
         }
       }))
@@ -84,17 +89,18 @@ void Account::LoginWork(const LoginFields& fields, Transfer& transfer, std::func
       finish(false);
       return;
     }
-    loggedIn = FinishPostLogin(fields, answer.loginTime);
+    loggedIn = FinishPostLogin(fields, answer.loginTime, inKeyring);
     finish(loggedIn);
   });
 }
 
-bool Account::FinishPostLogin(const LoginFields& fields, long long loginTime) {
+bool Account::FinishPostLogin(const LoginFields& fields, long long loginTime, bool passwordInKeyring) {
   app::Services& services = engine_.Services();
   const AccountHost& host = engine_.Host();
   // The password the service has just taken is the one the automatic login needs, whatever the
   // versions were (a password changed on the service would otherwise stay stale here).
-  store::StorePassword(services.db, fields.userName, fields.password);
+  // With the keyring holding it, the row keeps none.
+  store::StorePassword(services.db, fields.userName, passwordInKeyring ? std::string() : fields.password);
   // The pages showed the previous user's rows; saving those now would put them into this user's.
   profile::ProfileSession& profiles = services.Profiles();
   profiles.SelectProfile(profiles.ActiveProfile());
@@ -119,12 +125,30 @@ void Account::LogOut() {
   if (engine_.Host().showLoginPage) engine_.Host().showLoginPage();
 }
 
-bool Account::StoredLogin(std::string& userName, std::string& password) {
+bool Account::StoredLogin(StoredLoginFound found) {
   app::Services& services = engine_.Services();
-  userName = services.session.UserName();
-  password.clear();
-  if (userName == kLocalUserName) return false;
-  password = store::StoredPassword(services.db, userName);
+  const std::string userName = services.session.UserName();
+  if (userName == kLocalUserName || engine_.ShutDown()) return false;
+  engine_.RunWorker([this, userName, found = std::move(found)](Transfer&) {
+    app::Services& services = engine_.Services();
+    std::string inRow;
+    if (!engine_.Owner().Call([&] { inRow = store::StoredPassword(services.db, userName); })) return;
+    std::string password = inRow;
+    SecretStore& keyring = services.Secrets();
+    if (keyring.Available()) {
+      if (inRow.empty()) {
+        password = keyring.Lookup(userName, SecretKind::kPassword).value_or(std::string());
+      } else if (keyring.Store(userName, SecretKind::kPassword, inRow)) {
+        // Emptied only once the keyring holds it: a failed move loses nothing.
+        bool emptied = false;
+        if (!engine_.Owner().Call([&] { emptied = store::StorePassword(services.db, userName, std::string()); }))
+          return;
+        Log(emptied ? "keyring: the remembered password moved into the keyring"
+                    : "keyring: the password is in the keyring, but its row cannot be emptied");
+      }
+    }
+    engine_.Owner().Call([&] { found(userName, password); });
+  });
   return true;
 }
 

@@ -34,9 +34,12 @@ class Account {
   // Owning thread: empties the token and shows the login page; nothing is sent.
   void LogOut();
 
-  // Owning thread: the user and stored password the automatic login fills in; false for the local
-  // user (no automatic login).
-  bool StoredLogin(std::string& userName, std::string& password);
+  // Owning thread: the user and stored password the automatic login fills in, handed to `found` on
+  // this thread once read off it (the keyring may be a D-Bus round trip away); false, and `found`
+  // is never called, for the local user (no automatic login). A password still in the user's row
+  // moves into the keyring here when one answers.
+  using StoredLoginFound = std::function<void(const std::string& userName, const std::string& password)>;
+  bool StoredLogin(StoredLoginFound found);
 
   // Owning thread: asks the service for a page address ("api/get_reg_url/" or
   // "api/get_forget_url/") off this thread and opens it; `failText` when it cannot be had.
@@ -47,7 +50,7 @@ class Account {
  private:
   void LoginWork(const LoginFields& fields, Transfer& transfer, std::function<void(bool)> done);
   // The steps of the post-login that follow the version comparison.
-  bool FinishPostLogin(const LoginFields& fields, long long loginTime);
+  bool FinishPostLogin(const LoginFields& fields, long long loginTime, bool passwordInKeyring);
   void EndBusy();
 
   SyncEngine& engine_;

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <utility>
 
 #include "cloud/account.h"
@@ -125,11 +126,14 @@ void CDlgUnlogin::ShowWaiting(bool waiting) {
 
 void CDlgUnlogin::AutoLogin() {
   autoLogin_.stop();
-  std::string user, password;
-  if (!account_.StoredLogin(user, password)) return;
-  userName_->setText(QString::fromStdString(user));
-  password_->setText(QString::fromStdString(password));
-  if (!password.empty()) RunCommand(kLogin);
+  // The password may be in the keyring: the account reads it off this thread and calls back here.
+  QPointer<CDlgUnlogin> self(this);
+  account_.StoredLogin([self](const std::string& user, const std::string& password) {
+    if (!self) return;
+    self->userName_->setText(QString::fromStdString(user));
+    self->password_->setText(QString::fromStdString(password));
+    if (!password.empty()) self->RunCommand(kLogin);
+  });
 }
 
 }  // namespace kzgui
