@@ -38,10 +38,10 @@ bool Wait(const CheckEnvironment& env) {
   return !Cancelled(env);
 }
 
-const char* FetchManifest(const CheckEnvironment& env, const char* fileName, Manifest& manifest) {
+const char* FetchManifest(const CheckEnvironment& env, const char* fileName, const std::vector<std::string>& keys,
+                          Manifest& manifest) {
   if (!env.downloader) return text::kNoUpdateInfo;
-  return FetchManifest(*env.downloader, env.manifestUrl, env.dataDir + fileName, TrustedUpdateKeys(env.updateKeys),
-                       manifest, CancelFlag(env));
+  return FetchManifest(*env.downloader, env.manifestUrl, env.dataDir + fileName, keys, manifest, CancelFlag(env));
 }
 
 // "down/" + the URL's last part, with the folder made first; empty when the download failed.
@@ -109,7 +109,7 @@ std::string ExtractionFolder(const std::string& dataDir, const std::string& arch
 CheckOutcome RunManualCheck(const CheckEnvironment& env) {
   if (!Wait(env)) return CheckOutcome::kCancelled;
   Manifest manifest;
-  const char* problem = FetchManifest(env, kManualManifestName, manifest);
+  const char* problem = FetchManifest(env, kManualManifestName, TrustedUpdateKeys(env.updateKeys), manifest);
   if (problem || manifest.ver.empty()) {
     if (Cancelled(env)) return CheckOutcome::kCancelled;
     Status(env, problem ? problem : text::kNoUpdateInfo);
@@ -168,8 +168,12 @@ CheckOutcome RunManualCheck(const CheckEnvironment& env) {
 bool RunSilentCheck(const CheckEnvironment& env, const std::function<void(const std::string& label)>& label) {
   if (!Wait(env)) return false;
   if (label) label("");
+  // Without a key nothing can be offered; the silent check leaves telling so (and the log line) to
+  // the check the user asks for.
+  const std::vector<std::string> keys = TrustedUpdateKeys(env.updateKeys);
+  if (keys.empty()) return false;
   Manifest manifest;
-  if (FetchManifest(env, kSilentManifestName, manifest)) return false;
+  if (FetchManifest(env, kSilentManifestName, keys, manifest)) return false;
   bool isNew = false;
   if (manifest.ver != env.softwareVersion) isNew = true;
   if (FirmwareIsNew(env, manifest)) isNew = true;

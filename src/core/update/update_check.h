@@ -82,7 +82,8 @@ const char* FetchManifest(Downloader& downloader, const std::string& url, const 
 CheckOutcome RunManualCheck(const CheckEnvironment& env);
 
 // The silent check when the support page is made: fetches into "ver2.ini" and tells whether
-// anything differs; false also when the manifest could not be fetched. `label` gets "" first and
+// anything differs; false also when the manifest could not be fetched or no update key is
+// configured (silently: the manual check tells the user). `label` gets "" first and
 // "有新版本！" when something is new.
 bool RunSilentCheck(const CheckEnvironment& env, const std::function<void(const std::string& label)>& label);
 
