@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole update on loopback, under Xvfb: kz-service --updates serves a manifest (made with
-# update_manifest.sh, hashes included), a firmware image and a zip made here; kzMouse --simulate
-# runs from a temporary program folder (copies of the built programs), its update check is pressed
+# update_manifest.sh, hashes included, signed with a key made for the run), a firmware image and
+# a zip made here; kzMouse --simulate runs from a temporary program folder (copies of the built programs), its update check is pressed
 # on the support page, and then:
 #   - the simulated mouse's trace holds the flash sequence once, kz_global.hard_ver is the
 #     manifest's firmware version;
@@ -72,7 +72,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$PORT" ] || fail "kz-service did not start: $(cat "$W/service.err")"
-scripts/update_manifest.sh "$W/updates" "http://127.0.0.1:$PORT/" 1.18 kz118.zip 1.5 fw15.bin >/dev/null
+# A publisher key of this run; kzMouse and kzmousectl, run from folders that are not installed,
+# trust it through KZMOUSE_UPDATE_KEYS.
+mkdir -p "$W/keys"
+"$BUILD_DIR/kz-service" keygen "$W/publisher.pem" "$W/keys/publisher.pem" >/dev/null || fail "keygen failed"
+KZ_SERVICE=$BUILD_DIR/kz-service scripts/update_manifest.sh --key "$W/publisher.pem" \
+  "$W/updates" "http://127.0.0.1:$PORT/" 1.18 kz118.zip 1.5 fw15.bin >/dev/null || fail "update_manifest.sh failed"
+export KZMOUSE_UPDATE_KEYS=$W/keys
 
 export XDG_DATA_HOME=$W/data XDG_STATE_HOME=$W/state XDG_CONFIG_HOME=$W/config XDG_RUNTIME_DIR=$W/run
 export KZMOUSE_UPDATE_HOST=127.0.0.1:$PORT KZMOUSE_SIM_TRACE=$W/trace KZMOUSE_SIM_STATE=$W/sim.state

@@ -823,5 +823,17 @@
         <source>无法打开帮助，请在终端中运行：</source>
         <translation>The help could not be opened. Run this in a terminal: </translation>
     </message>
+    <message>
+        <source>未配置更新密钥，无法检查更新！</source>
+        <translation>No update key is configured: updates cannot be checked!</translation>
+    </message>
+    <message>
+        <source>更新信息签名无效，已停止更新！</source>
+        <translation>The update information is not validly signed: the update was stopped!</translation>
+    </message>
+    <message>
+        <source>更新信息缺少校验值，已停止更新！</source>
+        <translation>The update information lacks a checksum: the update was stopped!</translation>
+    </message>
 </context>
 </TS>

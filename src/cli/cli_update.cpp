@@ -41,6 +41,9 @@ constexpr const char* kUpdateHelp =
     "difference counts as new. --json prints\n"
     "  {\"software\": {\"installed\": ..., \"offered\": ..., \"new\": true|false}, \"firmware\": {...}}\n"
     "A manifest that cannot be fetched or has no \"ver\" prints \"无法获取更新信息，请检查网络！\"\n"
+    "and exits 1. The manifest counts only with its signature (kzver.txt.sig) by a trusted key\n"
+    "(built in, /etc/kzMouse/update-keys, or KZMOUSE_UPDATE_KEYS=DIR for a program that is not\n"
+    "installed under a root-owned prefix) and the SHA-256 of both downloads; otherwise it says why\n"
     "and exits 1. Nothing is downloaded or installed.\n";
 
 int RunFirmware(const Invocation& call) {
@@ -90,7 +93,8 @@ int RunUpdate(const Invocation& call) {
   std::atomic<bool> never{false};
   update::Manifest manifest;
   const char* problem =
-      update::FetchManifest(*downloader, update::ManifestUrlFor(call.options.updateHost), manifestPath, manifest, never);
+      update::FetchManifest(*downloader, update::ManifestUrlFor(call.options.updateHost), manifestPath,
+                            update::TrustedUpdateKeys(call.options.updateKeys), manifest, never);
   update::DeleteFolder(folder);
   if (problem || manifest.ver.empty()) {
     *call.err << (problem ? problem : update::text::kNoUpdateInfo) << "\n";

@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "options.h"
 #include "page_html.h"
+#include "signing.h"
 #include "store.h"
 #include "update_files.h"
 
@@ -52,6 +53,8 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "keygen") == 0 || std::strcmp(argv[1], "sign") == 0))
+    return kzsvc::RunSigningCommand(std::vector<std::string>(argv + 1, argv + argc));
   kzsvc::ServiceOptions options;
   std::string error;
   if (!kzsvc::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -72,7 +72,11 @@ std::string UsageText() {
          "  --help                    this text\n"
          "\n"
          "Prints \"listening on URL\" (and \"update server on URL\") when ready; one log line per\n"
-         "request goes to stderr. SIGTERM or SIGINT stop it (exit code 0).\n";
+         "request goes to stderr. SIGTERM or SIGINT stop it (exit code 0).\n"
+         "\n"
+         "Publishing signed updates (kzMouse trusts a manifest only with its signature):\n"
+         "  kz-service keygen PRIVATE.pem PUBLIC.pem   a new Ed25519 key pair (private key 0600)\n"
+         "  kz-service sign --key PRIVATE.pem FILE     writes FILE.sig\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, ServiceOptions& options, std::string& error) {

@@ -53,6 +53,7 @@ TEST(Options, EachVariableLandsInItsFieldAndNothingElse) {
     EXPECT_EQ(options.device.tracePath, "") << c.what;
     EXPECT_EQ(options.device.controlPath, "") << c.what;
     EXPECT_EQ(options.language, "") << c.what;
+    EXPECT_EQ(options.updateKeys.userDir, "") << c.what;
   }
 }
 
@@ -61,7 +62,8 @@ TEST(Options, TheSimulatedMousesFilesTheLanguageAndTheDesktopAreTakenAsGiven) {
                           {"KZMOUSE_SIM_TRACE", "/t/trace"},
                           {"KZMOUSE_SIM_CONTROL", "/t/fifo"},
                           {"KZMOUSE_LANG", "en"},
-                          {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}},
+                          {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"},
+                          {"KZMOUSE_UPDATE_KEYS", "/t/keys"}},
                          {"kzmousectl"});
   EXPECT_FALSE(options.device.simulate) << "files alone do not choose the simulated mouse";
   EXPECT_EQ(options.device.statePath, "/t/state");
@@ -69,6 +71,9 @@ TEST(Options, TheSimulatedMousesFilesTheLanguageAndTheDesktopAreTakenAsGiven) {
   EXPECT_EQ(options.device.controlPath, "/t/fifo");
   EXPECT_EQ(options.language, "en");
   EXPECT_EQ(options.desktop, "ubuntu:GNOME");
+  // The user's key folder is only a candidate; the system folder stays root's.
+  EXPECT_EQ(options.updateKeys.userDir, "/t/keys");
+  EXPECT_EQ(options.updateKeys.systemDir, "/etc/kzMouse/update-keys");
 }
 
 }  // namespace

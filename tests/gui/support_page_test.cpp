@@ -43,6 +43,7 @@ std::string Image(int records) {
 struct SupportPageTest : kztest::WindowFixture {
   std::shared_ptr<kztest::FakeDownloader> server = std::make_shared<kztest::FakeDownloader>();
   std::unique_ptr<kzgui::CDlgSupport> page;
+  kztest::TempDir keys;
   int plugInQuestions = 0, fileQuestions = 0, handOffs = 0;
   bool answerPlugIn = true;
   QString chosenFile;
@@ -54,6 +55,7 @@ struct SupportPageTest : kztest::WindowFixture {
     options.services = services.get();
     options.downloader = server;
     options.manifestUrl = kManifestUrl;
+    options.updateKeys = kztest::UpdateSigner::Shared().TrustIn(keys.path());
     options.checkDelayMs = 0;
     options.silentCheck = silent;
     options.useTipBox = tips;
@@ -95,14 +97,19 @@ class HeldDownloader : public kz::update::Downloader {
   }
 };
 
-// Serves the manifest at once and holds the archive.
+// The hash members every served manifest must carry.
+std::string Hashes(const std::string& image = "", const std::string& archive = "") {
+  return "sha256=" + kztest::Sha256Hex(archive) + "\nhardsha256=" + kztest::Sha256Hex(image) + "\n";
+}
+
+// Serves the manifest and its signature at once and holds the archive.
 class SlowArchiveServer : public kz::update::Downloader {
  public:
   kztest::FakeDownloader fast;
   HeldDownloader held;
   kz::update::DownloadResult Download(const std::string& url, const std::string& path, const kz::update::Progress& progress,
                                       const std::atomic<bool>& cancel) override {
-    return url == kManifestUrl ? fast.Download(url, path, progress, cancel) : held.Download(url, path, progress, cancel);
+    return url.rfind(kManifestUrl, 0) == 0 ? fast.Download(url, path, progress, cancel) : held.Download(url, path, progress, cancel);
   }
 };
 
@@ -128,7 +135,7 @@ TEST_F(SupportPageTest, ButtonsAndLabelsSitWhereThePageSays) {
 
 TEST_F(SupportPageTest, TheCheckFlashesNewFirmwareAndKeepsItsVersion) {
   Make();
-  server->Serve(kManifestUrl, "[kz]\nver=1.17\nhardver=0.5\nhardpath=" + kImageUrl + "\n");
+  server->ServeSigned(kManifestUrl, "[kz]\nver=1.17\nhardver=0.5\nhardpath=" + kImageUrl + "\n" + Hashes(Image(500)));
   server->Serve(kImageUrl, Image(500));
   QTest::mouseClick(page->Button(5001), Qt::LeftButton);
   EXPECT_EQ(page->StatusText()->text(), "正在检查...");
@@ -231,7 +238,7 @@ TEST_F(SupportPageTest, MailAndHelpOpenOrOfferWhatToCopy) {
 
 TEST_F(SupportPageTest, StatusLinesShowTogetherInTheTipBox) {
   Make(false, true);
-  server->Serve(kManifestUrl, "[kz]\nver=1.17\nhardver=0.3\n");
+  server->ServeSigned(kManifestUrl, "[kz]\nver=1.17\nhardver=0.3\n" + Hashes());
   QString seen;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -248,7 +255,7 @@ TEST_F(SupportPageTest, StatusLinesShowTogetherInTheTipBox) {
 }
 
 TEST_F(SupportPageTest, TheSilentCheckMarksANewVersion) {
-  server->Serve(kManifestUrl, "[kz]\nver=1.18\nhardver=0.3\n");
+  server->ServeSigned(kManifestUrl, "[kz]\nver=1.18\nhardver=0.3\n" + Hashes());
   Make(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->NewVersionLabel()->text() == "有新版本！"; }, 10000));
   EXPECT_EQ(page->StatusText()->text(), "");
@@ -258,17 +265,20 @@ TEST_F(SupportPageTest, TheSilentCheckMarksANewVersion) {
 // KZ_UPDATE_SHOTS_DIR set (and a display), the screen is captured while the download is held.
 TEST_F(SupportPageTest, TheBarFollowsADownloadInTheMainWindow) {
   auto server = std::make_shared<SlowArchiveServer>();
-  server->fast.Serve(kManifestUrl, "[kz]\nver=1.18\npath=http://updates:4778/kz118.zip\nhardver=0.3\n");
+  server->fast.ServeSigned(kManifestUrl, "[kz]\nver=1.18\npath=http://updates:4778/kz118.zip\nhardver=0.3\n" +
+                                             Hashes("", std::string(1000000, 'z')));
   server->held.body = std::string(1000000, 'z');
   kzgui::CDlgMain::Options options;
   options.services = services.get();
   options.pages = kzgui::CDlgMain::DefaultPages();
   options.useTray = false;
-  options.pages[4] = [server](QWidget* parent, kz::app::Services& s) {
+  const kz::update::KeySources trusted = kztest::UpdateSigner::Shared().TrustIn(keys.path());
+  options.pages[4] = [server, trusted](QWidget* parent, kz::app::Services& s) {
     kzgui::CDlgSupport::Options page;
     page.services = &s;
     page.downloader = server;
     page.manifestUrl = kManifestUrl;
+    page.updateKeys = trusted;
     page.checkDelayMs = 0;
     page.silentCheck = false;
     page.useTipBox = false;

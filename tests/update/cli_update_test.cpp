@@ -17,6 +17,8 @@ using kztest::RunTool;
 // The simulated mouse's files and the XDG folders in the test's folder.
 struct ToolEnv {
   kztest::ScopedXdg xdg;
+  kztest::ScopedEnv keys{"KZMOUSE_UPDATE_KEYS",
+                         kztest::UpdateSigner::Shared().TrustIn(xdg.root().path()).userDir.c_str()};
   kztest::ScopedEnv state{"KZMOUSE_SIM_STATE", (xdg.root().path() + "sim.state").c_str()};
   kztest::ScopedEnv trace{"KZMOUSE_SIM_TRACE", (xdg.root().path() + "trace").c_str()};
   std::vector<std::string> Trace() { return kztest::ReadLines(xdg.root().path() + "trace"); }
@@ -29,6 +31,10 @@ class ManifestServer {
       std::lock_guard lock(mutex_);
       res.status = status_;
       res.set_content(body_, "text/plain");
+    });
+    server_.Get("/kzver.txt.sig", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      res.set_content(kztest::UpdateSigner::Shared().Sign(body_), "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -88,7 +94,7 @@ TEST(CliUpdate, CheckShowsWhatTheManifestOffers) {
   ToolEnv env;
   ManifestServer server;
   kztest::ScopedEnv host("KZMOUSE_UPDATE_HOST", server.Host().c_str());
-  server.Serve("[kz]\r\nver=1.17\r\npath=x.zip\r\nhardver=0.4\r\nhardpath=fw.bin\r\n");
+  server.Serve("[kz]\r\nver=1.17\r\npath=x.zip\r\nhardver=0.4\r\nhardpath=fw.bin\r\nsha256=00\r\nhardsha256=00\r\n");
   auto run = RunTool("kzmousectl", {"update", "check", "--json"});
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(run.output,
@@ -106,10 +112,15 @@ TEST(CliUpdate, AFailedCheckSaysSoAndFails) {
   ManifestServer server;
   kztest::ScopedEnv host("KZMOUSE_UPDATE_HOST", server.Host().c_str());
   for (int status : {404, 200}) {
-    server.Serve(status == 404 ? "[kz]\nver=1.18\n" : "[kz]\nhardver=0.3\n", status);
+    server.Serve(status == 404 ? "[kz]\nver=1.18\n" : "[kz]\nhardver=0.3\nsha256=00\nhardsha256=00\n", status);
     auto run = RunTool("kzmousectl", {"update", "check", "--json"});
     EXPECT_EQ(run.code, 1) << status;
     EXPECT_EQ(run.output, status == 404 ? "更新服务器上没有更新文件\n" : "无法获取更新信息，请检查网络！\n") << status;
   }
   EXPECT_EQ(RunTool("kzmousectl", {"update", "fetch"}).code, 2);
+  // Without a key the tool says so and asks nothing of the server.
+  kztest::ScopedEnv noKeys("KZMOUSE_UPDATE_KEYS", nullptr);
+  auto run = RunTool("kzmousectl", {"update", "check"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.output, "未配置更新密钥，无法检查更新！\n");
 }

@@ -39,6 +39,7 @@ struct ModelRun {
     options.dataDir = dir.path();
     options.softwareVersion = "1.17";
     options.manifestUrl = kManifestUrl;
+    options.updateKeys = kztest::UpdateSigner::Shared().TrustIn(dir.path());
     options.firmwareVersion = [this] { return firmware; };
     options.firmwareFlashed = [this](const std::string& v) {
       recorded.push_back(v);
@@ -73,7 +74,8 @@ std::string Image(int records) {
 
 TEST(SupportModel, ManualCheckFlashesOnTheWriterAndKeepsTheVersion) {
   ModelRun run;
-  run.server.Serve(kManifestUrl, "[kz]\nver=1.17\nhardver=0.5\nhardpath=" + kImageUrl + "\n");
+  run.server.ServeSigned(kManifestUrl, "[kz]\nver=1.17\nhardver=0.5\nhardpath=" + kImageUrl + "\nhardsha256=" +
+                                            kztest::Sha256Hex(Image(300)) + "\nsha256=00\n");
   run.server.Serve(kImageUrl, Image(300));
   run.model->StartManualCheck();
   ASSERT_TRUE(run.RunUntil([&] { return !run.model->ManualCheckRunning() && run.model->StatusLines().size() == 4; }));

@@ -17,9 +17,23 @@ const std::string kManifestUrl = "http://updates:4778/kzver.txt";
 const std::string kImageUrl = "http://updates:4778/fw/fw05.bin";
 const std::string kZipUrl = "http://updates:4778/kz118.zip";
 
+const std::string kImage = kztest::RecordLine("FDFF", "05");
+
+// The archive CheckRun::ServeArchive serves (minizip writes the same bytes each time).
+const std::string& ArchiveBytes() {
+  static const std::string bytes = [] {
+    kztest::TempDir dir;
+    kztest::MakeZip(dir / "src.zip", {{"bin/kzMouse", "new", false, 0100755}, {"kz_update", "upd"}});
+    return kztest::ReadAll(dir / "src.zip");
+  }();
+  return bytes;
+}
+
+// `extra` comes first, so its hashes hold over the ones of kImage and ArchiveBytes().
 std::string Manifest(const std::string& ver, const std::string& hardver, const std::string& extra = "") {
   return "[kz]\r\nver=" + ver + "\r\npath=" + kZipUrl + "\r\nhardver=" + hardver + "\r\nhardpath=" + kImageUrl +
-         "\r\n" + extra;
+         "\r\n" + extra + "sha256=" + kztest::Sha256Hex(ArchiveBytes()) + "\r\nhardsha256=" + kztest::Sha256Hex(kImage) +
+         "\r\n";
 }
 
 // One check over a fake server, recording what it did.
@@ -39,6 +53,7 @@ struct CheckRun {
     kz::update::CheckEnvironment env;
     env.dataDir = dir.path();
     env.manifestUrl = kManifestUrl;
+    env.updateKeys = kztest::UpdateSigner::Shared().TrustIn(dir.path());
     env.softwareVersion = "1.17";
     env.firmwareVersion = [this] { return firmware; };
     env.downloader = &server;
@@ -56,18 +71,16 @@ struct CheckRun {
   }
   CheckOutcome Manual() { return kz::update::RunManualCheck(Env()); }
   void ServeArchive() {
-    ASSERT_TRUE(kztest::MakeZip(dir / "src.zip", {{"bin/kzMouse", "new", false, 0100755}, {"kz_update", "upd"}}));
-    server.Serve(kZipUrl, kztest::ReadAll(dir / "src.zip"));
+    kztest::WriteAll(dir / "src.zip", ArchiveBytes());
+    server.Serve(kZipUrl, ArchiveBytes());
   }
 };
-
-const std::string kImage = kztest::RecordLine("FDFF", "05");
 
 }  // namespace
 
 TEST(ManualCheck, MatchingVersionsChangeNothing) {
   CheckRun run;
-  run.server.Serve(kManifestUrl, Manifest("1.17", "0.3"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.17", "0.3"));
   EXPECT_EQ(run.Manual(), CheckOutcome::kUpToDate);
   EXPECT_EQ(run.status, std::vector<std::string>{"软件版本已是最新版！"});
   EXPECT_TRUE(run.flashedImages.empty());
@@ -77,7 +90,7 @@ TEST(ManualCheck, MatchingVersionsChangeNothing) {
 
 TEST(ManualCheck, FirmwareFirstThenAnOlderSoftwareIsStillInstalled) {
   CheckRun run;
-  run.server.Serve(kManifestUrl, Manifest("1.16", "0.5"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.16", "0.5"));
   run.server.Serve(kImageUrl, kImage);
   run.ServeArchive();
   EXPECT_EQ(run.Manual(), CheckOutcome::kHandedOff);
@@ -97,7 +110,7 @@ TEST(ManualCheck, AFailedFirmwareDownloadSkipsTheSoftware) {
   // An empty "hardver" differs from every firmware: each check tries the image first.
   for (int status : {404, 500, 0}) {
     CheckRun run;
-    run.server.Serve(kManifestUrl, Manifest("1.18", ""));
+    run.server.ServeSigned(kManifestUrl, Manifest("1.18", ""));
     if (status) run.server.Serve(kImageUrl, "<html>Not Found</html>", status);
     run.ServeArchive();
     EXPECT_EQ(run.Manual(), CheckOutcome::kFirmwareDownloadFailed) << status;
@@ -112,7 +125,7 @@ TEST(ManualCheck, AFailedFirmwareDownloadSkipsTheSoftware) {
 TEST(ManualCheck, AFailedFlashStillChecksTheSoftware) {
   CheckRun run;
   run.flashResult = false;
-  run.server.Serve(kManifestUrl, Manifest("1.17", "0.5"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.17", "0.5"));
   run.server.Serve(kImageUrl, kImage);
   EXPECT_EQ(run.Manual(), CheckOutcome::kUpToDate);
   EXPECT_EQ(run.flashedImages.size(), 1u);
@@ -123,7 +136,7 @@ TEST(ManualCheck, AFailedFlashStillChecksTheSoftware) {
 
 TEST(ManualCheck, AVersionFlashedOnceIsNotFlashedAgainInTheSameRun) {
   CheckRun run;
-  run.server.Serve(kManifestUrl, Manifest("1.17", "0.5"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.17", "0.5"));
   run.server.Serve(kImageUrl, kImage);
   EXPECT_EQ(run.Manual(), CheckOutcome::kUpToDate);
   run.status.clear();
@@ -133,7 +146,7 @@ TEST(ManualCheck, AVersionFlashedOnceIsNotFlashedAgainInTheSameRun) {
   EXPECT_EQ(run.server.Requests(kImageUrl), 1);
   EXPECT_EQ(run.status, std::vector<std::string>{"软件版本已是最新版！"});
   // A different version offered later is flashed.
-  run.server.Serve(kManifestUrl, Manifest("1.17", "0.6"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.17", "0.6"));
   run.Manual();
   EXPECT_EQ(run.flashedImages.size(), 2u);
 }
@@ -141,21 +154,62 @@ TEST(ManualCheck, AVersionFlashedOnceIsNotFlashedAgainInTheSameRun) {
 TEST(ManualCheck, ManifestFailures) {
   // A server that answers "not found" is reachable: the network is not what to check then.
   const std::string network = "无法获取更新信息，请检查网络！", noFile = "更新服务器上没有更新文件";
+  const std::string badSignature = "更新信息签名无效，已停止更新！", noHash = "更新信息缺少校验值，已停止更新！";
+  const std::string good = Manifest("1.18", "0.5");
+  const std::string goodSignature = kztest::UpdateSigner::Shared().Sign(good);
+  std::string flipped = goodSignature;
+  flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+  const kztest::UpdateSigner stranger;
   const struct {
     int status;
     std::string body;
+    std::string signature;  // "-": signed by the test key; "": none served
     std::string told;
-  } cases[] = {{0, "", network},
-               {404, Manifest("1.18", "0.3"), noFile},
-               {500, Manifest("1.18", "0.3"), network},
-               {200, "[kz]\nhardver=0.3\n", network},
-               {200, "garbage", network}};
+  } cases[] = {{0, "", "-", network},
+               {404, Manifest("1.18", "0.3"), "-", noFile},
+               {500, Manifest("1.18", "0.3"), "-", network},
+               {200, "[kz]\nhardver=0.3\nsha256=00\nhardsha256=00\n", "-", network},
+               {200, "garbage", "-", noHash},
+               {200, good, "", badSignature},
+               {200, good, "not base64 at all\n", badSignature},
+               {200, good, goodSignature + goodSignature, badSignature},
+               {200, good, flipped, badSignature},
+               {200, good, stranger.Sign(good), badSignature},
+               {200, good + "path=http://elsewhere/x.zip\r\n", goodSignature, badSignature},
+               {200, "[kz]\nver=1.18\nhardsha256=" + kztest::Sha256Hex(kImage) + "\n", "-", noHash},
+               {200, "[kz]\nver=1.18\nsha256=" + kztest::Sha256Hex(ArchiveBytes()) + "\n", "-", noHash}};
   for (const auto& c : cases) {
     CheckRun run;
-    if (c.status) run.server.Serve(kManifestUrl, c.body, c.status);
+    run.ServeArchive();
+    run.server.Serve(kImageUrl, kImage);
+    if (c.status && c.signature == "-") {
+      run.server.ServeSigned(kManifestUrl, c.body, c.status);
+    } else if (c.status) {
+      run.server.Serve(kManifestUrl, c.body, c.status);
+      if (!c.signature.empty()) run.server.Serve(kManifestUrl + ".sig", c.signature);
+    }
     EXPECT_EQ(run.Manual(), CheckOutcome::kNoUpdateInfo) << c.status << c.body;
     EXPECT_EQ(run.status, std::vector<std::string>{c.told}) << c.status << c.body;
+    // Refused before anything was fetched, flashed or unpacked.
+    EXPECT_EQ(run.server.Requests(kImageUrl) + run.server.Requests(kZipUrl), 0) << c.body;
+    EXPECT_TRUE(run.flashedImages.empty());
+    EXPECT_FALSE(kztest::Exists(run.dir / "down")) << c.body;
+    EXPECT_FALSE(kztest::Exists(run.dir / "Update")) << c.body;
   }
+}
+
+TEST(ManualCheck, WithoutATrustedKeyNothingIsOffered) {
+  CheckRun run;
+  run.ServeArchive();
+  run.server.ServeSigned(kManifestUrl, Manifest("1.18", "0.5"));
+  kz::update::CheckEnvironment env = run.Env();
+  env.updateKeys = {.systemDir = run.dir / "none", .userDir = "", .programDir = run.dir.path()};
+  EXPECT_EQ(kz::update::RunManualCheck(env), CheckOutcome::kNoUpdateInfo);
+  EXPECT_EQ(run.status, std::vector<std::string>{"未配置更新密钥，无法检查更新！"});
+  EXPECT_EQ(run.server.Requests(kManifestUrl), 0);
+  std::vector<std::string> labels;
+  EXPECT_FALSE(kz::update::RunSilentCheck(env, [&](const std::string& l) { labels.push_back(l); }));
+  EXPECT_EQ(labels, std::vector<std::string>{""});
 }
 
 TEST(ManualCheck, VerifiedDownloadsRefuseAMismatch) {
@@ -163,7 +217,7 @@ TEST(ManualCheck, VerifiedDownloadsRefuseAMismatch) {
   run.ServeArchive();
   run.server.Serve(kImageUrl, kImage);
   const std::string wrong(64, '0');
-  run.server.Serve(kManifestUrl, Manifest("1.18", "0.5", "hardsha256=" + wrong + "\r\n"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.18", "0.5", "hardsha256=" + wrong + "\r\n"));
   EXPECT_EQ(run.Manual(), CheckOutcome::kFirmwareDownloadFailed);
   EXPECT_TRUE(run.flashedImages.empty());
   EXPECT_FALSE(kztest::Exists(run.dir / "down/fw05.bin"));
@@ -172,7 +226,7 @@ TEST(ManualCheck, VerifiedDownloadsRefuseAMismatch) {
   kztest::WriteAll(run.dir / "image", kImage);
   std::string imageHash = kz::update::FileSha256(run.dir / "image");
   for (char& c : imageHash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  run.server.Serve(kManifestUrl,
+  run.server.ServeSigned(kManifestUrl,
                    Manifest("1.18", "0.5", "hardsha256=" + imageHash + "\r\nsha256=" + wrong + "\r\n"));
   run.status.clear();
   EXPECT_EQ(run.Manual(), CheckOutcome::kDownloadFailed);
@@ -184,18 +238,20 @@ TEST(ManualCheck, VerifiedDownloadsRefuseAMismatch) {
 
   // Both right: installed.
   const std::string zipHash = kz::update::FileSha256(run.dir / "src.zip");
-  run.server.Serve(kManifestUrl, Manifest("1.18", "0.6", "hardsha256=" + imageHash + "\r\nsha256=" + zipHash + "\r\n"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.18", "0.6", "hardsha256=" + imageHash + "\r\nsha256=" + zipHash + "\r\n"));
   EXPECT_EQ(run.Manual(), CheckOutcome::kHandedOff);
 }
 
 TEST(ManualCheck, ABadArchiveIsNotHandedOver) {
   CheckRun run;
-  run.server.Serve(kManifestUrl, Manifest("1.18", "0.3"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.18", "0.3", "sha256=" + kztest::Sha256Hex("not a zip") + "\r\n"));
   run.server.Serve(kZipUrl, "not a zip");
   EXPECT_EQ(run.Manual(), CheckOutcome::kExtractFailed);
   EXPECT_EQ(run.status, (std::vector<std::string>{"正在下载更新...", "解压失败，请重试检查更新或重新下载驱动重新安装！"}));
   ASSERT_TRUE(kztest::MakeZip(run.dir / "slip.zip", {{"ok.txt", "ok"}, {"../../evil", "evil"}}));
   run.server.Serve(kZipUrl, kztest::ReadAll(run.dir / "slip.zip"));
+  run.server.ServeSigned(kManifestUrl,
+                         Manifest("1.18", "0.3", "sha256=" + kztest::Sha256Hex(kztest::ReadAll(run.dir / "slip.zip")) + "\r\n"));
   run.status.clear();
   EXPECT_EQ(run.Manual(), CheckOutcome::kExtractFailed);
   EXPECT_EQ(run.status.back(), "解压失败，请重试检查更新或重新下载驱动重新安装！");
@@ -206,7 +262,7 @@ TEST(ManualCheck, ABadArchiveIsNotHandedOver) {
 
 TEST(ManualCheck, ACancelEndsItQuietly) {
   CheckRun run;
-  run.server.Serve(kManifestUrl, Manifest("1.18", "0.3"));
+  run.server.ServeSigned(kManifestUrl, Manifest("1.18", "0.3"));
   run.cancel = true;
   EXPECT_EQ(run.Manual(), CheckOutcome::kCancelled);
   EXPECT_TRUE(run.status.empty());
@@ -223,7 +279,7 @@ TEST(SilentCheck, MarksANewVersion) {
                {Manifest("1.18", "0.3"), 404, false}};
   for (const auto& c : cases) {
     CheckRun run;
-    run.server.Serve(kManifestUrl, c.manifest, c.status);
+    run.server.ServeSigned(kManifestUrl, c.manifest, c.status);
     std::vector<std::string> labels;
     EXPECT_EQ(kz::update::RunSilentCheck(run.Env(), [&](const std::string& l) { labels.push_back(l); }), c.isNew);
     std::vector<std::string> expected{""};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/update_signing.h"
 #include "update/downloader.h"
 
 namespace kztest {
@@ -66,6 +67,11 @@ class FakeDownloader : public kz::update::Downloader {
   void Serve(const std::string& url, std::string body, int status = 200) {
     std::lock_guard lock(mutex_);
     replies_[url] = {status, std::move(body)};
+  }
+  // The manifest and, beside it, its signature by the shared test key.
+  void ServeSigned(const std::string& url, const std::string& body, int status = 200) {
+    Serve(url, body, status);
+    Serve(url + ".sig", UpdateSigner::Shared().Sign(body));
   }
   int Requests(const std::string& url) const {
     std::lock_guard lock(mutex_);

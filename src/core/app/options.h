@@ -8,6 +8,7 @@
 //   KZMOUSE_SIM_CONTROL=PATH          the FIFO that drives the simulated mouse from outside
 //   KZMOUSE_API_BASE=URL              the web API base address
 //   KZMOUSE_UPDATE_HOST=HOST[:PORT]   the update server
+//   KZMOUSE_UPDATE_KEYS=DIR           more keys for update manifests (update/trusted_keys.h)
 //   KZMOUSE_LANG=en|zh                the language of shown texts
 //   XDG_CURRENT_DESKTOP               the desktop whose pointer settings are used (GNOME's only)
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "device/hidm.h"
+#include "update/trusted_keys.h"
 
 namespace kz::app {
 
@@ -25,6 +27,9 @@ struct Options {
   std::string apiBase;
   // As given; "" leaves the compiled-in host (update::ManifestUrlFor).
   std::string updateHost;
+  // Where update manifest keys are looked for; the program folder is filled in by
+  // ReadProcessOptions (the running executable's), tests set it themselves.
+  update::KeySources updateKeys;
   // As given; base/language.h decides what counts.
   std::string language;
   // XDG_CURRENT_DESKTOP: whose pointer settings the program may change.

@@ -99,6 +99,7 @@ CheckEnvironment SupportModel::Environment(const std::atomic<bool>& cancel) {
   CheckEnvironment env;
   env.dataDir = options_.dataDir;
   env.manifestUrl = options_.manifestUrl;
+  env.updateKeys = options_.updateKeys;
   env.softwareVersion = options_.softwareVersion;
   env.firmwareVersion = options_.firmwareVersion;
   env.downloader = options_.downloader;

@@ -26,6 +26,7 @@ class SupportModel {
     std::string dataDir;                      // ends in "/"
     std::string softwareVersion;
     std::string manifestUrl;
+    KeySources updateKeys;
     // Read from any thread (a locked session value).
     std::function<std::string()> firmwareVersion;
     // On the owning thread: a flash from a check succeeded (keep the version in the session and

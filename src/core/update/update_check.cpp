@@ -1,12 +1,15 @@
 #include "update/update_check.h"
 
 #include <chrono>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/paths.h"
 #include "update/manifest.h"
+#include "update/signature.h"
 #include "update/unzipper.h"
 #include "update/update_files.h"
 #include "update/update_texts.h"
@@ -35,9 +38,10 @@ bool Wait(const CheckEnvironment& env) {
   return !Cancelled(env);
 }
 
-const char* FetchManifest(const CheckEnvironment& env, const char* fileName, Manifest& manifest) {
+const char* FetchManifest(const CheckEnvironment& env, const char* fileName, const std::vector<std::string>& keys,
+                          Manifest& manifest) {
   if (!env.downloader) return text::kNoUpdateInfo;
-  return FetchManifest(*env.downloader, env.manifestUrl, env.dataDir + fileName, manifest, CancelFlag(env));
+  return FetchManifest(*env.downloader, env.manifestUrl, env.dataDir + fileName, keys, manifest, CancelFlag(env));
 }
 
 // "down/" + the URL's last part, with the folder made first; empty when the download failed.
@@ -55,12 +59,44 @@ bool FirmwareIsNew(const CheckEnvironment& env, const Manifest& manifest) {
 
 }  // namespace
 
-const char* FetchManifest(Downloader& downloader, const std::string& url, const std::string& path, Manifest& manifest,
-                          const std::atomic<bool>& cancel) {
+const char* FetchManifest(Downloader& downloader, const std::string& url, const std::string& path,
+                          const std::vector<std::string>& keys, Manifest& manifest, const std::atomic<bool>& cancel) {
+  manifest = {};
+  if (keys.empty()) {
+    Log("update check stopped: no update key is configured");
+    return text::kNoUpdateKey;
+  }
   DownloadResult reply;
   if (!DownloadVerified(downloader, url, path, "", {}, cancel, &reply))
     return reply.transferred && reply.httpStatus == 404 ? text::kNoUpdateFile : text::kNoUpdateInfo;
-  return ReadManifestFile(path, manifest) ? nullptr : text::kNoUpdateInfo;
+  const std::string signaturePath = path + ".sig";
+  const bool signatureCame = DownloadVerified(downloader, url + ".sig", signaturePath, "", {}, cancel, &reply);
+  if (cancel.load()) return text::kNoUpdateInfo;
+  // The bytes checked are the bytes read: the file is read once, then verified, then parsed.
+  std::string content, signatureText;
+  if (!paths::ReadFile(path, content)) return text::kNoUpdateInfo;
+  const bool signatureRead = signatureCame && paths::ReadFile(signaturePath, signatureText);
+  ::unlink(signaturePath.c_str());
+  if (!signatureRead) {
+    Log("update manifest %s refused: its signature could not be fetched (HTTP %d)", url.c_str(), reply.httpStatus);
+    return text::kBadUpdateSignature;
+  }
+  const std::optional<Signature> signature = ReadSignatureFile(signatureText);
+  if (!signature) {
+    Log("update manifest %s refused: its signature file is malformed", url.c_str());
+    return text::kBadUpdateSignature;
+  }
+  if (!SignedByTrustedKey(keys, content, *signature)) {
+    Log("update manifest %s refused: not signed by a trusted key (%zu known)", url.c_str(), keys.size());
+    return text::kBadUpdateSignature;
+  }
+  Manifest read = ReadManifest(content);
+  if (read.sha256.empty() || read.hardsha256.empty()) {
+    Log("update manifest %s refused: it lacks %s", url.c_str(), read.sha256.empty() ? "sha256" : "hardsha256");
+    return text::kMissingUpdateHash;
+  }
+  manifest = std::move(read);
+  return nullptr;
 }
 
 std::string ExtractionFolder(const std::string& dataDir, const std::string& archiveDefaultFolder) {
@@ -73,7 +109,7 @@ std::string ExtractionFolder(const std::string& dataDir, const std::string& arch
 CheckOutcome RunManualCheck(const CheckEnvironment& env) {
   if (!Wait(env)) return CheckOutcome::kCancelled;
   Manifest manifest;
-  const char* problem = FetchManifest(env, kManualManifestName, manifest);
+  const char* problem = FetchManifest(env, kManualManifestName, TrustedUpdateKeys(env.updateKeys), manifest);
   if (problem || manifest.ver.empty()) {
     if (Cancelled(env)) return CheckOutcome::kCancelled;
     Status(env, problem ? problem : text::kNoUpdateInfo);
@@ -132,8 +168,12 @@ CheckOutcome RunManualCheck(const CheckEnvironment& env) {
 bool RunSilentCheck(const CheckEnvironment& env, const std::function<void(const std::string& label)>& label) {
   if (!Wait(env)) return false;
   if (label) label("");
+  // Without a key nothing can be offered; the silent check leaves telling so (and the log line) to
+  // the check the user asks for.
+  const std::vector<std::string> keys = TrustedUpdateKeys(env.updateKeys);
+  if (keys.empty()) return false;
   Manifest manifest;
-  if (FetchManifest(env, kSilentManifestName, manifest)) return false;
+  if (FetchManifest(env, kSilentManifestName, keys, manifest)) return false;
   bool isNew = false;
   if (manifest.ver != env.softwareVersion) isNew = true;
   if (FirmwareIsNew(env, manifest)) isNew = true;

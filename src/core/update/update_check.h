@@ -7,9 +7,11 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "update/downloader.h"
 #include "update/manifest.h"
+#include "update/trusted_keys.h"
 
 namespace kz::update {
 
@@ -35,6 +37,8 @@ class FlashedVersions {
 struct CheckEnvironment {
   std::string dataDir;      // ends in "/"
   std::string manifestUrl;
+  // Where the keys that may sign the manifest are; read by the check's own thread.
+  KeySources updateKeys;
   std::string softwareVersion;
   std::function<std::string()> firmwareVersion;  // what the mouse runs, read when compared
   Downloader* downloader = nullptr;
@@ -63,10 +67,13 @@ enum class CheckOutcome {
   kCancelled,
 };
 
-// Fetches the manifest at `url` into `path` and reads it: nullptr when it was read, else the text
-// that tells the user why not (the server has no such file, or no usable answer came).
-const char* FetchManifest(Downloader& downloader, const std::string& url, const std::string& path, Manifest& manifest,
-                          const std::atomic<bool>& cancel);
+// Fetches the manifest at `url` into `path` and its signature at `url` + ".sig" beside it, checks
+// the signature against `keys` before reading a single member, and then requires the SHA-256 of
+// the archive and of the firmware image. nullptr when the manifest was read, else the text that
+// tells the user why not (no key configured, the server has no such file, no usable answer, a bad
+// signature, a missing hash); the reason is logged. `manifest` stays empty unless it was read.
+const char* FetchManifest(Downloader& downloader, const std::string& url, const std::string& path,
+                          const std::vector<std::string>& keys, Manifest& manifest, const std::atomic<bool>& cancel);
 
 // Steps of the manual check (command 5001), after its first status line: waits, fetches the
 // manifest into "ver.ini", flashes a different firmware first, then fetches, checks and extracts
@@ -75,7 +82,8 @@ const char* FetchManifest(Downloader& downloader, const std::string& url, const 
 CheckOutcome RunManualCheck(const CheckEnvironment& env);
 
 // The silent check when the support page is made: fetches into "ver2.ini" and tells whether
-// anything differs; false also when the manifest could not be fetched. `label` gets "" first and
+// anything differs; false also when the manifest could not be fetched or no update key is
+// configured (silently: the manual check tells the user). `label` gets "" first and
 // "有新版本！" when something is new.
 bool RunSilentCheck(const CheckEnvironment& env, const std::function<void(const std::string& label)>& label);
 

@@ -7,6 +7,12 @@ inline constexpr const char* kChecking = "正在检查...";
 inline constexpr const char* kNoUpdateInfo = "无法获取更新信息，请检查网络！";
 // The server answered, but has no manifest where the program looks for it.
 inline constexpr const char* kNoUpdateFile = "更新服务器上没有更新文件";
+// No key that may sign update manifests is configured: nothing is offered.
+inline constexpr const char* kNoUpdateKey = "未配置更新密钥，无法检查更新！";
+// The manifest's signature is missing, malformed or not made by a trusted key.
+inline constexpr const char* kBadUpdateSignature = "更新信息签名无效，已停止更新！";
+// A signed manifest without the SHA-256 of the archive or the firmware image.
+inline constexpr const char* kMissingUpdateHash = "更新信息缺少校验值，已停止更新！";
 inline constexpr const char* kFirmwareDownloadFailed = "固件下载失败！请重试";
 inline constexpr const char* kSoftwareIsNewest = "软件版本已是最新版！";
 inline constexpr const char* kDownloadingFirmware = "正在下载固件更新...";

@@ -97,6 +97,7 @@ CDlgSupport::CDlgSupport(Options options, QWidget* parent)
   model.softwareVersion = services.values.softwareVersion;
   model.manifestUrl = options_.manifestUrl.empty() ? kz::update::ManifestUrlFor(services.options.updateHost)
                                                    : options_.manifestUrl;
+  model.updateKeys = options_.updateKeys.value_or(services.options.updateKeys);
   model.firmwareVersion = [&services] { return services.session.FirmwareVersion(); };
   model.firmwareFlashed = [this, &services](const std::string& version) {
     kz::update::RecordFlashedFirmware(services.db, services.session, version);

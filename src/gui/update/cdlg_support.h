@@ -7,9 +7,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gui/kit/cdlg_base.h"
+#include "update/trusted_keys.h"
 
 class QLabel;
 class QProgressBar;
@@ -42,6 +44,8 @@ class CDlgSupport : public kit::CDlgBase {
     // nullptr: the HTTP client's download.
     std::shared_ptr<kz::update::Downloader> downloader;
     std::string manifestUrl;  // empty: from the services' options (KZMOUSE_UPDATE_HOST)
+    // Nothing: from the services' options (KZMOUSE_UPDATE_KEYS and the system folder).
+    std::optional<kz::update::KeySources> updateKeys;
     int checkDelayMs = 1000;
     bool silentCheck = true;
     // Status lines also open the kit's modal tip box (tests look at the status area instead).

@@ -1,0 +1,1 @@
+<html>404 Not Found</html>
