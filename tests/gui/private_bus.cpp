@@ -21,8 +21,8 @@ PrivateBus::PrivateBus() {
       std::vector<std::string>{program.toStdString(), "--config-file=" + config, "--nofork", "--print-address=1"},
       std::vector<std::string>{}, output);
   if (!daemon_->started()) return;
-  // The daemon writes its address once it listens.
-  QTest::qWaitFor(
+  // The daemon writes its address once it listens; without one the bus counts as not started.
+  (void)QTest::qWaitFor(
       [&] {
         address_ = QString::fromStdString(BusAddressIn(output));
         return !address_.isEmpty();

@@ -91,8 +91,12 @@ TEST(TrustedKeys, OnlyFoldersAndFilesOnlyRootCanChangeCountForTheSystem) {
     const std::string file = c.link ? dir / "elsewhere.pem" : keys + "/a.pem";
     kztest::WriteAll(file, pem);
     ::chmod(file.c_str(), c.fileMode);
-    if (c.link) ASSERT_EQ(::symlink(file.c_str(), (keys + "/a.pem").c_str()), 0);
-    if (c.strangerOwnsFile) ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    if (c.link) {
+      ASSERT_EQ(::symlink(file.c_str(), (keys + "/a.pem").c_str()), 0);
+    }
+    if (c.strangerOwnsFile) {
+      ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     kztest::WriteAll(keys + "/notes.txt", "not a key file");
     EXPECT_EQ(kz::update::TrustedUpdateKeys({.systemDir = keys, .userDir = "", .programDir = "/usr/bin"}).size(), c.keys)
         << c.what;
