@@ -7,6 +7,9 @@ scripts/setup.sh
 scripts/build.sh
 BUILD_DIR=${KZ_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
+# setup.sh installed every real part the tests use and the build made every program: a test that
+# would skip for want of one fails here instead.
+export KZ_TESTS_REQUIRE_ALL=1
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 300
 if [ "${1:-}" = "--sanitizers" ]; then
   for kind in ASAN TSAN; do

@@ -110,7 +110,7 @@ struct Keyring : ::testing::Test {
     keyring = nullptr;
   }
   void SetUp() override {
-    if (!keyring->Problem().empty()) GTEST_SKIP() << "no private keyring on this machine: " << keyring->Problem();
+    if (!keyring->Problem().empty()) KZ_SKIP_UNLESS_REQUIRED("no private keyring on this machine: " << keyring->Problem());
     KZ_NEED_SERVICE();
     kz::log::SetPath(xdg.root() / "kz_log.txt");
     service = std::make_unique<kztest::ServiceProcess>(xdg.root().path());

@@ -43,5 +43,5 @@ ToolRun RunToolWithInput(const std::vector<std::string>& args, const std::string
 #define KZ_NEED_SERVICE()                                                                                     \
   do {                                                                                                        \
     if (kztest::ServiceProcess::Binary().empty())                                                             \
-      GTEST_SKIP() << "kz-service is not built in " << kztest::BinaryDir() << " (build the kz-service target)"; \
+      KZ_SKIP_UNLESS_REQUIRED("kz-service is not built in " << kztest::BinaryDir() << " (build the kz-service target)"); \
   } while (0)

@@ -9,6 +9,11 @@
 
 namespace kztest {
 
+bool EveryPartRequired() {
+  const char* value = std::getenv("KZ_TESTS_REQUIRE_ALL");
+  return value && std::string(value) == "1";
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kztest-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -6,6 +6,18 @@
 
 namespace kztest {
 
+// Whether every real part a test needs (a built kz-service, a keyring, root) must be there: set by
+// the test script, which has installed and built them all, so a missing part fails there instead of
+// skipping unseen. Elsewhere (a developer's partial build) such a test skips, saying what is missing.
+bool EveryPartRequired();
+
+// In a test: skips with `reason`, or fails with it where every part is required.
+#define KZ_SKIP_UNLESS_REQUIRED(reason)               \
+  do {                                                \
+    if (kztest::EveryPartRequired()) FAIL() << reason; \
+    GTEST_SKIP() << reason;                           \
+  } while (0)
+
 class TempDir {
  public:
   TempDir();

@@ -71,7 +71,7 @@ TEST(SignatureFile, OnlyATrustedKeysSignatureOverTheExactBytesCounts) {
 // Which key folders count: root's own for every program, the user's only for one that is not
 // installed. The folder's and files' owner and modes decide.
 TEST(TrustedKeys, OnlyFoldersAndFilesOnlyRootCanChangeCountForTheSystem) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs files owned by root";
+  if (::geteuid() != 0) KZ_SKIP_UNLESS_REQUIRED("needs files owned by root");
   const std::string pem = kztest::UpdateSigner::Shared().PublicPem();
   const struct {
     const char* what;

@@ -61,7 +61,7 @@ const std::string kImage = kztest::RecordLine("FDFF", "05") + "\r\n";
 }  // namespace
 
 TEST(SignedUpdate, OnlyAManifestSignedByATrustedKeyWithMatchingHashesUpdates) {
-  if (::access((kztest::BinaryDir() + "kz-service").c_str(), X_OK) != 0) GTEST_SKIP() << "kz-service is not built";
+  if (::access((kztest::BinaryDir() + "kz-service").c_str(), X_OK) != 0) KZ_SKIP_UNLESS_REQUIRED("kz-service is not built");
   const kztest::UpdateSigner stranger;
   enum Change { kNone, kUnsigned, kStrangerSigns, kEditedAfterSigning, kArchiveDiffers, kImageDiffers, kInstalled };
   const struct {
