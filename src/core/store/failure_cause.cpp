@@ -16,8 +16,9 @@ const char* FailureCause::Text() const {
   return detail.empty() ? "保存失败！" : "保存失败：%1";
 }
 
-std::string FailureCause::Message() const {
-  std::string text = Text();
+std::string FailureCause::Message() const { return WithDetail(Text()); }
+
+std::string FailureCause::WithDetail(std::string text) const {
   if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, detail);
   return text;
 }

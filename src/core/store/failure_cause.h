@@ -19,6 +19,8 @@ struct FailureCause {
   const char* Text() const;
   // Text() with `detail` in its place.
   std::string Message() const;
+  // `text` (Text() as shown in the user's language) with `detail` in the place of its "%1".
+  std::string WithDetail(std::string text) const;
 };
 
 // The cause of the database's last failure.

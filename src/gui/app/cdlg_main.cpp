@@ -377,7 +377,7 @@ void CDlgMain::OpenMacroManager(long long setId) {
 
 void CDlgMain::TellSaveFailed(const kz::store::FailureCause& cause) {
   toldCause_ = cause;
-  MessageTip(Tr(cause.Text()).replace(QStringLiteral("%1"), QString::fromStdString(cause.detail)));
+  MessageTip(QString::fromStdString(cause.WithDetail(Tr(cause.Text()).toStdString())));
 }
 
 std::time_t CDlgMain::LastUploadTime() const { return services_.session.Snapshot().lastUploadTime; }
